@@ -1,0 +1,51 @@
+#pragma once
+
+#include <bit>
+#include <cstdint>
+
+namespace kolvex {
+
+// The process-wide pseudo-random generator that every Cipher shares. Its algorithm is part of
+// the sealed-file format: a file sealed under one generator opens only under the same one, so
+// nothing here may change once files exist. Golden tests freeze it.
+//
+// State: one 64-bit word. next() steps it by a fixed odd constant and hashes it with one
+// 64x64->128-bit multiply (the wyrand construction), so the stream is counter-based and cheap;
+// the top 24 bits of the hash give a float k / 2^24 in [0, 1), which makes r * 256 exact.
+// reseed() sets the state from the bits of its negative argument alone; mix() folds the bits of
+// a value into the current state. Both use the SplitMix64 finaliser.
+class Generator {
+public:
+    // The next value in [0, 1), a multiple of 2^-24.
+    float next() {
+        state_ += kStep;
+        __extension__ using Wide = unsigned __int128;
+        const Wide product = static_cast<Wide>(state_) * (state_ ^ kMulKey);
+        const auto hashed = static_cast<std::uint64_t>(product >> 64) ^
+                            static_cast<std::uint64_t>(product);
+        last_ = static_cast<float>(hashed >> 40) * 0x1p-24f;
+        return last_;
+    }
+
+    // For a negative x: the state from x alone, then the first value of that sequence.
+    float reseed(float x);
+
+    // A new state from the old one and the bits of v.
+    void mix(float v);
+
+    // The classic random-number function: a negative x reseeds, zero returns the last value again
+    // without advancing, a positive x gives the next value.
+    float random(float x);
+
+private:
+    static constexpr std::uint64_t kStep = 0xa0761d6478bd642fULL;
+    static constexpr std::uint64_t kMulKey = 0xe7037ed1a0b428dbULL;
+
+    std::uint64_t state_ = 0;
+    float last_ = 0.0f;
+};
+
+// The one generator of the process.
+Generator& generator();
+
+} // namespace kolvex
