@@ -1,0 +1,35 @@
+#pragma once
+
+#include "runtime/InputFile.h"
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+namespace kolvex {
+
+// Reads a sealed file: the header from its first line, then the body as the join of all further
+// characters without line ends. CR LF, a lone LF and a lone CR all end a line; empty lines add
+// nothing. A first line longer than the header gives its first 24 characters as the header and
+// the rest of that line as the start of the body. Throws FileError when the file cannot be read.
+class SealedReader {
+public:
+    explicit SealedReader(const std::string& path);
+
+    // The first line, at most its first 24 characters.
+    const std::string& header() const noexcept { return header_; }
+
+    // Replaces chunk with the next body characters, up to count of them; fewer only at the end.
+    std::size_t readBody(std::string& chunk, std::size_t count);
+
+private:
+    bool fill();
+
+    InputFile file_;
+    std::vector<char> buffer_;
+    std::size_t position_ = 0;
+    std::size_t end_ = 0;
+    std::string header_;
+};
+
+} // namespace kolvex

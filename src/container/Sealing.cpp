@@ -1,0 +1,169 @@
+#include "container/Sealing.h"
+
+#include "cipher/Cipher.h"
+#include "container/Hash.h"
+#include "container/SealedFormat.h"
+#include "container/SealedReader.h"
+#include "container/SealedWriter.h"
+#include "runtime/CodePage.h"
+#include "runtime/InputFile.h"
+#include "runtime/SafeReplacement.h"
+#include "runtime/Wipe.h"
+
+#include <algorithm>
+#include <cstddef>
+#include <optional>
+
+namespace kolvex {
+namespace {
+
+// Chunks of whole armour groups (3 codes, 4 characters), so that passing the content through
+// the cipher piece by piece gives exactly what one pass over the whole text would.
+constexpr std::size_t kGroups = 1 << 16;
+constexpr std::size_t kContentChunk = 3 * kGroups;
+constexpr std::size_t kBodyChunk = 4 * kGroups;
+
+Outcome refusal(SafeReplacement::Check check) {
+    switch (check) {
+    case SafeReplacement::Check::Ok:
+        break;
+    case SafeReplacement::Check::NotWritable:
+        return Outcome::NotWritable;
+    case SafeReplacement::Check::HardLinked:
+        return Outcome::HardLinked;
+    case SafeReplacement::Check::NoSpace:
+        return Outcome::NoSpace;
+    }
+    return Outcome::Done;
+}
+
+Outcome committed(SafeReplacement& replacement) {
+    return replacement.commit() ? Outcome::Done : Outcome::DoneNotDurable;
+}
+
+// The password check digest of a salt digest and the password codes.
+std::string checkDigest(std::string_view saltDigest, std::string_view codes) {
+    std::string input;
+    WipeOnExit wipeInput(input);
+    input.reserve(saltDigest.size() + codes.size());
+    input.append(saltDigest).append(codes);
+    return Hash(input);
+}
+
+// Counts the body's characters; nothing when one of them lies outside the armour alphabet.
+std::optional<std::uint64_t> validBodyLength(const std::string& path) {
+    SealedReader reader(path);
+    std::string chunk;
+    std::uint64_t length = 0;
+    while (const std::size_t got = reader.readBody(chunk, kBodyChunk)) {
+        if (!std::all_of(chunk.begin(), chunk.end(), isArmour)) {
+            return std::nullopt;
+        }
+        length += got;
+    }
+    return length;
+}
+
+} // namespace
+
+Outcome sealFile(const std::string& path, std::string_view password, const Clock& clock) {
+    std::optional<std::string> encoded = toWindows1251(password);
+    if (!encoded) {
+        return Outcome::PasswordNotEncodable;
+    }
+    std::string codes = std::move(*encoded);
+    WipeOnExit wipeCodes(codes);
+    wipe(*encoded);
+
+    InputFile content(path);
+    SafeReplacement replacement(path);
+    if (const auto check = replacement.check(sealedFileSize(content.size()));
+        check != SafeReplacement::Check::Ok) {
+        return refusal(check);
+    }
+
+    const LocalTime now = clock.now();
+    std::string saltDigest = Hash(dateText(now) + secondsText(now.secondsSinceMidnight));
+    WipeOnExit wipeSalt(saltDigest);
+    std::string check = checkDigest(saltDigest, codes);
+    WipeOnExit wipeCheck(check);
+    std::string header = composeHeader(saltDigest, check);
+    WipeOnExit wipeHeader(header);
+
+    // Keyed only now: the digests above reset the shared generator.
+    Cipher cipher;
+    cipher.KeyString(header);
+    SealedWriter writer(replacement, header);
+    std::string chunk(kContentChunk, '\0');
+    WipeOnExit wipeChunk(chunk);
+    for (std::size_t got = kContentChunk; got == kContentChunk;) {
+        // A short read is the end: a file that grows meanwhile must not break a group apart.
+        got = content.read(chunk.data(), kContentChunk);
+        cipher.Text(chunk.substr(0, got));
+        cipher.DoXor();
+        cipher.Stretch();
+        writer.append(cipher.Text());
+    }
+    writer.finish();
+    return committed(replacement);
+}
+
+Outcome openSealedFile(const std::string& path, std::string_view password) {
+    std::optional<std::string> encoded = toWindows1251(password);
+    if (!encoded) {
+        return Outcome::PasswordNotEncodable;
+    }
+    std::string codes = std::move(*encoded);
+    WipeOnExit wipeCodes(codes);
+    wipe(*encoded);
+
+    std::string header = SealedReader(path).header();
+    WipeOnExit wipeHeader(header);
+    std::string saltDigest =
+        header.substr(std::min(kSignature.size(), header.size()), kDigestLength);
+    WipeOnExit wipeSalt(saltDigest);
+    std::string check = checkDigest(saltDigest, codes);
+    WipeOnExit wipeCheck(check);
+    // The first occurrence counts: a check digest found earlier in the line refuses it.
+    if (header.find(check) != kCheckDigestOffset) {
+        return Outcome::WrongPassword;
+    }
+
+    // Every character is checked and counted before anything is written.
+    const std::optional<std::uint64_t> bodyLength = validBodyLength(path);
+    if (!bodyLength) {
+        return Outcome::Damaged;
+    }
+    SafeReplacement replacement(path);
+    if (const auto status = replacement.check(contentSize(*bodyLength));
+        status != SafeReplacement::Check::Ok) {
+        return refusal(status);
+    }
+
+    Cipher cipher;
+    cipher.KeyString(header);
+    SealedReader reader(path);
+    std::string body;
+    std::string plain;
+    WipeOnExit wipePlain(plain);
+    std::uint64_t read = 0;
+    while (const std::size_t got = reader.readBody(body, kBodyChunk)) {
+        // The file changed since it was checked: leave it as it is now.
+        if (!std::all_of(body.begin(), body.end(), isArmour)) {
+            return Outcome::Damaged;
+        }
+        read += got;
+        cipher.Text(body);
+        cipher.Shrink();
+        cipher.DoXor();
+        plain = cipher.Text();
+        replacement.write(plain);
+        wipe(plain);
+    }
+    if (read != *bodyLength || reader.header() != header) {
+        return Outcome::Damaged;
+    }
+    return committed(replacement);
+}
+
+} // namespace kolvex
