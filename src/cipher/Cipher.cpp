@@ -15,11 +15,15 @@ unsigned char codeAt(const std::string& text, std::size_t index) {
     return static_cast<unsigned char>(text[index]);
 }
 
-char armour(unsigned value) { return static_cast<char>(value + kBase); }
+char armour(unsigned value) {
+    return static_cast<char>(value + kBase);
+}
 
 // The six-bit value of an armour character. Outside the alphabet the value wraps into 0..63, so
 // that any text shrinks deterministically; sealed bodies are checked before they get here.
-unsigned sixBits(unsigned char code) { return (code - kBase) & 63u; }
+unsigned sixBits(unsigned char code) {
+    return (code - kBase) & 63u;
+}
 
 } // namespace
 
@@ -39,7 +43,9 @@ void Cipher::Text(std::string text) {
     text_ = std::move(text);
 }
 
-std::string Cipher::Text() const { return text_; }
+std::string Cipher::Text() const {
+    return text_;
+}
 
 void Cipher::keySchedule() {
     Generator& gen = generator();
@@ -57,70 +63,57 @@ void Cipher::keySchedule() {
 }
 
 void Cipher::DoXor() {
-    Generator& gen = generator();
-    const std::size_t n = text_.size();
-    for (std::size_t i = 0; i < n; ++i) {
-        const auto k = static_cast<unsigned>(gen.next() * 256.0f);
-        text_[i] = static_cast<char>(codeAt(text_, i) ^ k);
-    }
+    // One stream byte per code, floor(r * 256) of the next generator value r.
+    generator().xorWithStream(reinterpret_cast<unsigned char*>(text_.data()), text_.size());
 }
 
 void Cipher::Stretch() {
     const std::size_t n = text_.size();
     std::string out(n + (n + 2) / 3, '\0');
-    std::size_t o = 0;
-    unsigned high = 0;
-    for (std::size_t i = 0; i < n; ++i) {
-        const unsigned c = codeAt(text_, i);
-        out[o++] = armour(c & 63u);
-        switch (i % 3) {
-        case 0:
-            high = 16 * (c >> 6);
-            break;
-        case 1:
-            high |= 4 * (c >> 6);
-            break;
-        default:
-            out[o++] = armour(high | (c >> 6));
-            high = 0;
-            break;
-        }
+    const auto* in = reinterpret_cast<const unsigned char*>(text_.data());
+    char* o = out.data();
+    std::size_t i = 0;
+    for (; i + 3 <= n; i += 3, o += 4) {
+        const unsigned a = in[i];
+        const unsigned b = in[i + 1];
+        const unsigned c = in[i + 2];
+        o[0] = armour(a & 63u);
+        o[1] = armour(b & 63u);
+        o[2] = armour(c & 63u);
+        o[3] = armour(16 * (a >> 6) + 4 * (b >> 6) + (c >> 6));
     }
-    if (n % 3 != 0) {
-        out[o] = armour(high);
+    // A short last group of one or two codes: the missing fields of its high bits are 0.
+    if (n - i == 1) {
+        o[0] = armour(in[i] & 63u);
+        o[1] = armour(16u * (in[i] >> 6u));
+    } else if (n - i == 2) {
+        o[0] = armour(in[i] & 63u);
+        o[1] = armour(in[i + 1] & 63u);
+        o[2] = armour(16u * (in[i] >> 6u) + 4u * (in[i + 1] >> 6u));
     }
     Text(std::move(out));
 }
 
 void Cipher::Shrink() {
     const std::size_t length = text_.size();
-    if (length == 0) {
-        return;
+    std::string out(length - (length + 3) / 4, '\0');
+    const auto* in = reinterpret_cast<const unsigned char*>(text_.data());
+    auto* o = reinterpret_cast<unsigned char*>(out.data());
+    std::size_t p = 0;
+    for (; p + 4 <= length; p += 4, o += 3) {
+        const unsigned high = sixBits(in[p + 3]);
+        o[0] = static_cast<unsigned char>(sixBits(in[p]) + 64 * ((high >> 4) & 3u));
+        o[1] = static_cast<unsigned char>(sixBits(in[p + 1]) + 64 * ((high >> 2) & 3u));
+        o[2] = static_cast<unsigned char>(sixBits(in[p + 2]) + 64 * (high & 3u));
     }
-    const std::size_t m = length - (length + 3) / 4;
-    std::string out(m, '\0');
-    std::size_t p = 0; // next character to read
-    std::size_t q = 0; // one past the current group's high-bits character
-    unsigned high = 0;
-    for (std::size_t i = 0; i < m; ++i) {
-        const unsigned low = sixBits(codeAt(text_, p++));
-        unsigned top = 0;
-        switch (i % 3) {
-        case 0:
-            // A short last group's final character serves as its high-bits character.
-            q = q + 4 < length ? q + 4 : length;
-            high = sixBits(codeAt(text_, q - 1));
-            top = (high >> 4) & 3u;
-            break;
-        case 1:
-            top = (high >> 2) & 3u;
-            break;
-        default:
-            top = high & 3u;
-            ++p; // pass over the high-bits character
-            break;
-        }
-        out[i] = static_cast<char>(low + 64 * top);
+    // A short last group's final character is its high-bits character; a group of one
+    // character stands for no code.
+    if (length - p == 2) {
+        o[0] = static_cast<unsigned char>(sixBits(in[p]) + 64 * ((sixBits(in[p + 1]) >> 4) & 3u));
+    } else if (length - p == 3) {
+        const unsigned high = sixBits(in[p + 2]);
+        o[0] = static_cast<unsigned char>(sixBits(in[p]) + 64 * ((high >> 4) & 3u));
+        o[1] = static_cast<unsigned char>(sixBits(in[p + 1]) + 64 * ((high >> 2) & 3u));
     }
     Text(std::move(out));
 }

@@ -9,7 +9,9 @@ std::uint64_t finalise(std::uint64_t z) {
     return z ^ (z >> 31);
 }
 
-std::uint64_t bitsOf(float v) { return std::bit_cast<std::uint32_t>(v); }
+std::uint64_t bitsOf(float v) {
+    return std::bit_cast<std::uint32_t>(v);
+}
 
 } // namespace
 
@@ -18,7 +20,9 @@ float Generator::reseed(float x) {
     return next();
 }
 
-void Generator::mix(float v) { state_ = finalise(state_ ^ (bitsOf(v) * 0xd6e8feb86659fd93ULL)); }
+void Generator::mix(float v) {
+    state_ = finalise(state_ ^ (bitsOf(v) * 0xd6e8feb86659fd93ULL));
+}
 
 float Generator::random(float x) {
     if (x < 0.0f) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <bit>
+#include <cstddef>
 #include <cstdint>
 
 namespace kolvex {
@@ -18,13 +19,24 @@ class Generator {
 public:
     // The next value in [0, 1), a multiple of 2^-24.
     float next() {
-        state_ += kStep;
-        __extension__ using Wide = unsigned __int128;
-        const Wide product = static_cast<Wide>(state_) * (state_ ^ kMulKey);
-        const auto hashed = static_cast<std::uint64_t>(product >> 64) ^
-                            static_cast<std::uint64_t>(product);
-        last_ = static_cast<float>(hashed >> 40) * 0x1p-24f;
+        last_ = toUnit(hash(state_ += kStep));
         return last_;
+    }
+
+    // XORs each of the n codes with floor(next() * 256), in order: the same values and the same
+    // final state as n calls of next(), without the float round trip per byte.
+    void xorWithStream(unsigned char* codes, std::size_t n) {
+        std::uint64_t state = state_;
+        std::uint64_t hashed = 0;
+        for (std::size_t i = 0; i < n; ++i) {
+            hashed = hash(state += kStep);
+            // (hashed >> 40) / 2^24 * 256, rounded down, is exactly the top 8 bits.
+            codes[i] ^= static_cast<unsigned char>(hashed >> 56);
+        }
+        if (n > 0) {
+            state_ = state;
+            last_ = toUnit(hashed);
+        }
     }
 
     // For a negative x: the state from x alone, then the first value of that sequence.
@@ -38,6 +50,15 @@ public:
     float random(float x);
 
 private:
+    static std::uint64_t hash(std::uint64_t state) {
+        __extension__ using Wide = unsigned __int128;
+        const Wide product = static_cast<Wide>(state) * (state ^ kMulKey);
+        return static_cast<std::uint64_t>(product >> 64) ^ static_cast<std::uint64_t>(product);
+    }
+    static float toUnit(std::uint64_t hashed) {
+        return static_cast<float>(hashed >> 40) * 0x1p-24f;
+    }
+
     static constexpr std::uint64_t kStep = 0xa0761d6478bd642fULL;
     static constexpr std::uint64_t kMulKey = 0xe7037ed1a0b428dbULL;
 

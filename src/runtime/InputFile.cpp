@@ -28,7 +28,9 @@ InputFile::InputFile(const std::string& path) : path_(path) {
     size_ = static_cast<std::uint64_t>(st.st_size);
 }
 
-InputFile::~InputFile() { ::close(fd_); }
+InputFile::~InputFile() {
+    ::close(fd_);
+}
 
 std::size_t InputFile::read(char* buffer, std::size_t capacity) {
     std::size_t total = 0;

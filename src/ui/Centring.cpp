@@ -6,7 +6,9 @@
 
 namespace kolvex::ui {
 
-int centredEdge(int screenExtent, int windowExtent) { return (screenExtent - windowExtent) / 2; }
+int centredEdge(int screenExtent, int windowExtent) {
+    return (screenExtent - windowExtent) / 2;
+}
 
 void centre(QWidget& window) {
     const QScreen* screen = window.screen() ? window.screen() : QGuiApplication::primaryScreen();

@@ -1,7 +1,6 @@
 #include "runtime/CodePage.h"
 
 #include <gtest/gtest.h>
-
 #include <set>
 #include <string>
 
@@ -27,13 +26,13 @@ TEST(CodePage, EncodesRussianAndLatinTextOneCodePerCharacter) {
 
 TEST(CodePage, RefusesWhatTheCodePageCannotHold) {
     const char* refused[] = {
-        "日本",          // not in the code page
-        "é",             // Latin-1, but not Windows-1251
-        "\xFF",          // not UTF-8
-        "\xC0\xAF",      // overlong form of '/'
-        "\xED\xA0\x80",  // a surrogate
-        "\xD0",          // cut short
-        "\xEF\xBF\xBD",  // U+FFFD, which the unassigned code decodes to
+        "日本",         // not in the code page
+        "é",            // Latin-1, but not Windows-1251
+        "\xFF",         // not UTF-8
+        "\xC0\xAF",     // overlong form of '/'
+        "\xED\xA0\x80", // a surrogate
+        "\xD0",         // cut short
+        "\xEF\xBF\xBD", // U+FFFD, which the unassigned code decodes to
     };
     for (const char* text : refused) {
         EXPECT_FALSE(toWindows1251(text).has_value()) << text;

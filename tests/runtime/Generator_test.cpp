@@ -1,7 +1,6 @@
 #include "runtime/Generator.h"
 
 #include <gtest/gtest.h>
-
 #include <vector>
 
 namespace kolvex {
@@ -70,7 +69,9 @@ TEST(Generator, ValuesAreMultiplesOfTwoToTheMinus24BelowOne) {
     }
 }
 
-TEST(Generator, OneInstancePerProcess) { EXPECT_EQ(&generator(), &generator()); }
+TEST(Generator, OneInstancePerProcess) {
+    EXPECT_EQ(&generator(), &generator());
+}
 
 } // namespace
 } // namespace kolvex

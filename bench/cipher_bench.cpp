@@ -1,0 +1,109 @@
+// Throughput of the cipher's three passes over 64 MiB, beside memcpy of the same size, so the
+// figures read as ratios.
+#include "cipher/Cipher.h"
+
+#include <benchmark/benchmark.h>
+#include <cstring>
+#include <random>
+#include <string>
+
+namespace {
+
+constexpr std::size_t kSize = 64u << 20;
+
+std::string randomBytes(std::size_t n) {
+    std::mt19937_64 rng(42);
+    std::string text(n, '\0');
+    for (std::size_t i = 0; i + 8 <= n; i += 8) {
+        const auto word = rng();
+        std::memcpy(text.data() + i, &word, 8);
+    }
+    return text;
+}
+
+void BM_Memcpy(benchmark::State& state) {
+    const std::string source = randomBytes(kSize);
+    std::string target(kSize, '\0');
+    for (auto _ : state) {
+        std::memcpy(target.data(), source.data(), kSize);
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(kSize));
+}
+
+// A copy into a new text: the same fresh pages that Stretch and Shrink's new texts must touch.
+void BM_CopyToNewText(benchmark::State& state) {
+    const std::string source = randomBytes(kSize);
+    for (auto _ : state) {
+        std::string target(source);
+        benchmark::DoNotOptimize(target.data());
+    }
+    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(kSize));
+}
+
+void BM_DoXor(benchmark::State& state) {
+    kolvex::Cipher cipher;
+    cipher.KeyString("[Kolvex]RtuQ;zkXpH`b^_Oo");
+    cipher.Text(randomBytes(kSize));
+    for (auto _ : state) {
+        cipher.DoXor();
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(kSize));
+}
+
+// Stretch and Shrink replace the text; each iteration restores it outside the timing.
+void BM_Stretch(benchmark::State& state) {
+    const std::string plain = randomBytes(kSize);
+    kolvex::Cipher cipher;
+    for (auto _ : state) {
+        state.PauseTiming();
+        cipher.Text(plain);
+        state.ResumeTiming();
+        cipher.Stretch();
+    }
+    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(kSize));
+}
+
+void BM_Shrink(benchmark::State& state) {
+    kolvex::Cipher cipher;
+    cipher.Text(randomBytes(kSize));
+    cipher.Stretch();
+    const std::string armour = cipher.Text();
+    for (auto _ : state) {
+        state.PauseTiming();
+        cipher.Text(armour);
+        state.ResumeTiming();
+        cipher.Shrink();
+    }
+    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(kSize));
+}
+
+// How sealing uses the cipher: 64 MiB passed through in chunks of 768 KiB (a multiple of 3 codes),
+// text in, XOR, armour, text out.
+constexpr std::size_t kChunk = 3u << 18;
+
+void BM_SealChunks(benchmark::State& state) {
+    const std::string plain = randomBytes(kSize);
+    kolvex::Cipher cipher;
+    cipher.KeyString("[Kolvex]RtuQ;zkXpH`b^_Oo");
+    for (auto _ : state) {
+        for (std::size_t at = 0; at < kSize; at += kChunk) {
+            cipher.Text(plain.substr(at, kChunk));
+            cipher.DoXor();
+            cipher.Stretch();
+            benchmark::DoNotOptimize(cipher.Text());
+        }
+    }
+    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(kSize));
+}
+
+} // namespace
+
+BENCHMARK(BM_Memcpy)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CopyToNewText)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DoXor)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Stretch)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Shrink)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SealChunks)->Unit(benchmark::kMillisecond);
+BENCHMARK_MAIN();
