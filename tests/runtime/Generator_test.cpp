@@ -69,6 +69,23 @@ TEST(Generator, ValuesAreMultiplesOfTwoToTheMinus24BelowOne) {
     }
 }
 
+TEST(Generator, StreamXorEqualsOneNextPerCode) {
+    Generator bulk;
+    Generator single;
+    bulk.reseed(-9.0f);
+    single.reseed(-9.0f);
+    std::vector<unsigned char> codes(1000, 0x5A);
+    bulk.xorWithStream(codes.data(), codes.size());
+    for (const unsigned char code : codes) {
+        const auto k = static_cast<unsigned>(single.next() * 256.0f);
+        ASSERT_EQ(code, 0x5A ^ k);
+    }
+    EXPECT_EQ(bulk.random(0.0f), single.random(0.0f));
+    EXPECT_EQ(bulk.next(), single.next());
+    bulk.xorWithStream(codes.data(), 0); // draws nothing
+    EXPECT_EQ(bulk.next(), single.next());
+}
+
 TEST(Generator, OneInstancePerProcess) {
     EXPECT_EQ(&generator(), &generator());
 }
