@@ -1,0 +1,11 @@
+#include "ui/frmKolvex.h"
+
+#include <QApplication>
+
+int main(int argc, char** argv) {
+    QApplication application(argc, argv);
+    QGuiApplication::setDesktopFileName(QStringLiteral("kolvex"));
+    frmKolvex window;
+    window.show();
+    return QApplication::exec();
+}
