@@ -5,10 +5,10 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <fcntl.h>
 #include <linux/fs.h>
-#include <random>
 #include <stdexcept>
 #include <string>
 #include <sys/ioctl.h>
@@ -36,14 +36,20 @@ bool deniesWriting(int error) {
 }
 
 // A name in the file's folder that no other file is likely to have: ".<name>.kolvex-XXXXXX".
+// It needs no secrecy, only to differ from names already there; a clash just means another try.
+// Made from the clock, the process and a count, so that making it opens no file.
 std::string hiddenName(const std::string& folder, const std::string& name) {
     static constexpr char kLetters[] =
         "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
-    std::random_device device;
-    std::uniform_int_distribution<std::size_t> pick(0, sizeof kLetters - 2);
+    static std::uint64_t count = 0;
+    const auto ticks = std::chrono::steady_clock::now().time_since_epoch().count();
+    std::uint64_t bits = static_cast<std::uint64_t>(ticks) ^
+                         (static_cast<std::uint64_t>(::getpid()) << 40) ^
+                         (++count * 0x9e3779b97f4a7c15ULL);
     std::string result = folder + "/." + name.substr(0, kMaxNameInHiddenName) + ".kolvex-";
     for (int i = 0; i < 6; ++i) {
-        result += kLetters[pick(device)];
+        result += kLetters[bits % (sizeof kLetters - 1)];
+        bits /= sizeof kLetters - 1;
     }
     return result;
 }

@@ -1,0 +1,165 @@
+// System calls made to fail on purpose through libfiu's POSIX wrappers, which the test runs
+// preloaded: each case fails the n-th call of one function with a chosen errno.
+#include "TempFolder.h"
+#include "runtime/FileError.h"
+#include "runtime/SafeReplacement.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <fiu-control.h>
+#include <fiu.h>
+#include <gtest/gtest.h>
+#include <map>
+#include <string>
+
+namespace kolvex {
+namespace {
+
+using test::allBytes;
+using test::entries;
+using test::readFile;
+using test::writeFile;
+using Names = std::set<std::string>;
+using Step = FileError::Step;
+
+// How many times each failure point was reached, and which call of it fails (0: every one).
+struct Point {
+    int calls = 0;
+    int failingCall = 0;
+};
+std::map<std::string, Point> points;
+
+int countCalls(const char* name, int*, void**, unsigned int*) {
+    Point& point = points[name];
+    ++point.calls;
+    return point.failingCall == 0 || point.calls == point.failingCall ? 1 : 0;
+}
+
+void failCall(const std::string& name, int call, int error) {
+    points[name] = Point{0, call};
+    ASSERT_EQ(fiu_enable_external(name.c_str(), 1, reinterpret_cast<void*>(std::intptr_t{error}), 0,
+                                  countCalls),
+              0);
+}
+
+bool wrappersLoaded() {
+    const char* preload = std::getenv("LD_PRELOAD");
+    return preload != nullptr && std::strstr(preload, "fiu_posix_preload") != nullptr;
+}
+
+// Run with unnamed new files where the file system makes them, and with named ones, which are
+// what is made where it does not: the first open() of a replacement, the unnamed one, is refused.
+class SafeReplacementFaultTest : public test::TempFolder,
+                                 public ::testing::WithParamInterface<bool> {
+protected:
+    void SetUp() override {
+        if (!wrappersLoaded()) {
+            GTEST_SKIP() << "needs libfiu's POSIX wrappers preloaded (LD_PRELOAD)";
+        }
+        TempFolder::SetUp();
+        ASSERT_EQ(fiu_init(0), 0);
+        file_ = (dir_ / "file").string();
+        writeFile(file_, "former");
+        if (named()) {
+            failCall("posix/io/oc/open", 1, EOPNOTSUPP);
+        }
+    }
+
+    void TearDown() override {
+        for (const auto& [name, point] : points) {
+            fiu_disable(name.c_str());
+        }
+        points.clear();
+        TempFolder::TearDown();
+    }
+
+    static bool named() { return GetParam(); }
+
+    std::string file_;
+};
+
+std::string newFileKind(const ::testing::TestParamInfo<bool>& param) {
+    return param.param ? "Named" : "Unnamed";
+}
+
+INSTANTIATE_TEST_SUITE_P(NewFile, SafeReplacementFaultTest, ::testing::Values(false, true),
+                         newFileKind);
+
+TEST_P(SafeReplacementFaultTest, AFailureBeforeTheRenameThrowsAndLeavesOnlyTheFormerFile) {
+    struct Case {
+        const char* point;
+        int call;
+        int error;
+        Step step;
+    };
+    const Case cases[] = {
+        {"posix/io/rw/write", 1, ENOSPC, Step::Write},
+        {"posix/io/rw/write", 2, EDQUOT, Step::Write}, // after a first, full buffer
+        {"posix/io/sync/fsync", 1, EIO, Step::Sync},
+        {"posix/io/oc/close", 1, EIO, Step::Close},
+        {"posix/io/dir/rename", 1, EBUSY, Step::Rename},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.point) + " call " + std::to_string(c.call));
+        if (named()) {
+            failCall("posix/io/oc/open", 1, EOPNOTSUPP);
+        }
+        failCall(c.point, c.call, c.error);
+        try {
+            SafeReplacement out(file_);
+            out.write(allBytes(1048576 + 100));
+            (void)out.commit();
+            ADD_FAILURE() << "reported success";
+        } catch (const FileError& failure) {
+            EXPECT_EQ(failure.step(), c.step);
+            EXPECT_EQ(failure.error(), c.error);
+            EXPECT_EQ(failure.path(), file_);
+        }
+        fiu_disable(c.point);
+        EXPECT_EQ(readFile(file_), "former");
+        EXPECT_EQ(entries(dir_), Names{"file"});
+    }
+}
+
+TEST_P(SafeReplacementFaultTest, ShortWritesAreCarriedOnToTheEnd) {
+    // The wrapper cuts each write to a random part of its count.
+    ASSERT_EQ(fiu_enable("posix/io/rw/write/reduce", 1, nullptr, 0), 0);
+    points["posix/io/rw/write/reduce"] = Point{};
+    const std::string content = allBytes(2 * 1048576 + 3);
+    SafeReplacement out(file_);
+    out.write(content);
+    EXPECT_TRUE(out.commit());
+    fiu_disable("posix/io/rw/write/reduce");
+    EXPECT_EQ(readFile(file_), content);
+    EXPECT_EQ(entries(dir_), Names{"file"});
+}
+
+TEST_P(SafeReplacementFaultTest, AFailingSyncOfTheFolderMeansReplacedButNotConfirmed) {
+    failCall("posix/io/sync/fsync", 2, EIO); // the first is the new file's own
+    SafeReplacement out(file_);
+    out.write("new");
+    EXPECT_FALSE(out.commit());
+    EXPECT_EQ(points["posix/io/sync/fsync"].calls, 2);
+    EXPECT_EQ(readFile(file_), "new");
+    EXPECT_EQ(entries(dir_), Names{"file"});
+}
+
+TEST_P(SafeReplacementFaultTest, ANamedNewFileShowsOnlyWhileItIsWritten) {
+    {
+        SafeReplacement out(file_);
+        out.write(allBytes(1048576)); // one full buffer: the new file exists now
+        const Names during = entries(dir_);
+        if (named()) {
+            ASSERT_EQ(during.size(), 2u);
+            EXPECT_EQ(during.begin()->rfind(".file.kolvex-", 0), 0u) << *during.begin();
+        } else {
+            EXPECT_EQ(during, Names{"file"});
+        }
+    }
+    EXPECT_EQ(readFile(file_), "former");
+    EXPECT_EQ(entries(dir_), Names{"file"});
+}
+
+} // namespace
+} // namespace kolvex
