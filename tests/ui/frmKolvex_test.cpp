@@ -1,0 +1,664 @@
+#include "ui/FileDialog.h"
+#include "ui/MessageBox.h"
+#include "ui/frmKolvex.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileSystemModel>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMimeData>
+#include <QPushButton>
+#include <QScreen>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QUrl>
+#include <QtTest>
+#include <cstdlib>
+#include <fcntl.h>
+#include <functional>
+#include <memory>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+using kolvex::ui::ShownMessage;
+
+namespace {
+
+const QString kTitle = QStringLiteral("Norvane(R) Kolvex");
+const QString kMismatch = QStringLiteral("Пароли не совпадают!");
+const QString kWrongPassword = QStringLiteral("Извините, пароль не правильный!");
+
+// The controls that the classification enables, as one line: "+" enabled, "-" disabled.
+const QString kNoFile = QStringLiteral("encrypt- decrypt- view- browse+ password1- password2-");
+const QString kPlainFile = QStringLiteral("encrypt+ decrypt- view+ browse+ password1+ password2+");
+const QString kSealedFile = QStringLiteral("encrypt- decrypt+ view+ browse+ password1+ password2-");
+
+// Runs as user and group 65534 while it lives when the process is root, so that permission bits
+// take effect; otherwise the process keeps its own user.
+class Unprivileged {
+public:
+    Unprivileged() : dropped_(::geteuid() == 0) {
+        if (dropped_ && (::setegid(65534) != 0 || ::seteuid(65534) != 0)) {
+            std::abort();
+        }
+    }
+    ~Unprivileged() {
+        if (dropped_ && (::seteuid(0) != 0 || ::setegid(0) != 0)) {
+            std::abort();
+        }
+    }
+    Unprivileged(const Unprivileged&) = delete;
+    Unprivileged& operator=(const Unprivileged&) = delete;
+
+private:
+    bool dropped_;
+};
+
+// Whether the path may be accessed in the given mode by the user that Unprivileged gives.
+bool unprivilegedMay(const QString& path, int mode) {
+    const Unprivileged nobody;
+    return ::faccessat(AT_FDCWD, QFile::encodeName(path).constData(), mode, AT_EACCESS) == 0;
+}
+
+QByteArray allBytes() {
+    QByteArray bytes;
+    for (int round = 0; round < 3; ++round) {
+        for (int code = 0; code < 256; ++code) {
+            bytes.append(static_cast<char>(code));
+        }
+    }
+    return bytes;
+}
+
+} // namespace
+
+class frmKolvexTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void startUp();
+    void classification_data();
+    void classification();
+    void unreadableFileIsPlain();
+    void typingClassifiesEveryPrefix();
+    void sealThenOpen();
+    void mismatchingPasswords_data();
+    void mismatchingPasswords();
+    void wrongPassword();
+    void refusals();
+    void failingSealKeepsFile();
+    void browse_data();
+    void browse();
+    void browseDialogAcceptsNewName();
+    void drop();
+
+private:
+    template <typename Control> Control* control(const char* name) const {
+        return window->findChild<Control*>(QString::fromLatin1(name));
+    }
+    QString state() const;
+    QString file(const QString& name, const QByteArray& content) const;
+    QByteArray bytes(const QString& path) const;
+    void select(const QString& path);
+    void typePasswords(const QString& first, const QString& second);
+    void click(const char* name);
+    QString sealThroughWindow(const QString& name, const QByteArray& content,
+                              const QString& password);
+
+    std::unique_ptr<QTemporaryDir> folder;
+    std::unique_ptr<frmKolvex> window;
+    std::vector<ShownMessage> messages;
+    // Whether the busy pointer was still on when each message was shown.
+    std::vector<bool> busyAtMessage;
+};
+
+void frmKolvexTest::init() {
+    folder = std::make_unique<QTemporaryDir>();
+    QVERIFY(folder->isValid());
+    messages.clear();
+    busyAtMessage.clear();
+    kolvex::ui::setMessageSink([this](const ShownMessage& message) {
+        messages.push_back(message);
+        busyAtMessage.push_back(QApplication::overrideCursor() != nullptr);
+    });
+    window = std::make_unique<frmKolvex>();
+    window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+}
+
+void frmKolvexTest::cleanup() {
+    window.reset();
+    kolvex::ui::setMessageSink({});
+    kolvex::ui::setFileDialogAnswerer({});
+    // Folders made read-only by a test are opened again so that they can be removed.
+    ::chmod(QFile::encodeName(folder->path()).constData(), 0700);
+    folder.reset();
+    QVERIFY(QApplication::overrideCursor() == nullptr);
+}
+
+QString frmKolvexTest::state() const {
+    const auto on = [](const QWidget* widget) { return widget->isEnabled() ? "+" : "-"; };
+    auto* password1 = control<QLineEdit>("txtPassword1");
+    auto* password2 = control<QLineEdit>("txtPassword2");
+    QString line = QStringLiteral("encrypt%1 decrypt%2 view%3 browse%4 password1%5 password2%6")
+                       .arg(on(control<QPushButton>("cmdEncrypt")))
+                       .arg(on(control<QPushButton>("cmdDecrypt")))
+                       .arg(on(control<QPushButton>("cmdView")))
+                       .arg(on(control<QPushButton>("cmdBrowse")))
+                       .arg(on(password1))
+                       .arg(on(password2));
+    // Each label follows its box.
+    if (control<QLabel>("lblPassword1")->isEnabled() != password1->isEnabled() ||
+        control<QLabel>("lblPassword2")->isEnabled() != password2->isEnabled()) {
+        line += QStringLiteral(" labels differ");
+    }
+    if (!control<QLineEdit>("txtFile")->isEnabled()) {
+        line += QStringLiteral(" path box disabled");
+    }
+    return line;
+}
+
+QString frmKolvexTest::file(const QString& name, const QByteArray& content) const {
+    const QString path = folder->filePath(name);
+    QFile out(path);
+    if (!out.open(QIODevice::WriteOnly) || out.write(content) != content.size()) {
+        qFatal("cannot write %s", qPrintable(path));
+    }
+    return path;
+}
+
+QByteArray frmKolvexTest::bytes(const QString& path) const {
+    QFile in(path);
+    if (!in.open(QIODevice::ReadOnly)) {
+        qFatal("cannot read %s", qPrintable(path));
+    }
+    return in.readAll();
+}
+
+void frmKolvexTest::select(const QString& path) {
+    control<QLineEdit>("txtFile")->setText(path);
+}
+
+void frmKolvexTest::typePasswords(const QString& first, const QString& second) {
+    control<QLineEdit>("txtPassword1")->setText(first);
+    control<QLineEdit>("txtPassword2")->setText(second);
+}
+
+void frmKolvexTest::click(const char* name) {
+    QTest::mouseClick(control<QPushButton>(name), Qt::LeftButton);
+}
+
+// A file of that content, sealed with the password through the window; the window is left on it.
+QString frmKolvexTest::sealThroughWindow(const QString& name, const QByteArray& content,
+                                         const QString& password) {
+    const QString path = file(name, content);
+    select(path);
+    typePasswords(password, password);
+    click("cmdEncrypt");
+    if (!messages.empty() || !bytes(path).startsWith("[Kolvex]")) {
+        qFatal("sealing %s failed", qPrintable(path));
+    }
+    return path;
+}
+
+void frmKolvexTest::startUp() {
+    QCOMPARE(window->windowTitle(), kTitle);
+    QCOMPARE(window->size(), QSize(641, 202));
+    QCOMPARE(window->minimumSize(), window->maximumSize());
+    QVERIFY(window->windowFlags() & Qt::WindowCloseButtonHint);
+    QVERIFY(!(window->windowFlags() & Qt::WindowMinimizeButtonHint));
+    QVERIFY(!(window->windowFlags() & Qt::WindowMaximizeButtonHint));
+    QVERIFY(!window->windowIcon().isNull());
+    QVERIFY(window->font().bold());
+
+    // Centred before it is first shown, when its frame is not known yet.
+    const frmKolvex unshown;
+    const QRect screen = unshown.screen()->geometry();
+    QCOMPARE(unshown.frameGeometry(), QRect(screen.x() + (screen.width() - 641) / 2,
+                                            screen.y() + (screen.height() - 202) / 2, 641, 202));
+
+    QCOMPARE(control<QLineEdit>("txtFile")->text(), QString());
+    QCOMPARE(state(), kNoFile);
+    QCOMPARE(window->focusWidget(), control<QPushButton>("cmdBrowse"));
+    QVERIFY(messages.empty());
+
+    // Twips at 15 to the pixel, rounded to the nearest pixel.
+    struct Placed {
+        const char* name;
+        QString caption;
+        QRect geometry;
+        qreal points;
+    };
+    const Placed table[] = {
+        {"cmdBrowse", QStringLiteral("&Обзор..."), {152, 56, 72, 27}, 8.25},
+        {"txtFile", QString(), {152, 24, 337, 19}, 8.25},
+        {"cmdEncrypt", QStringLiteral("&Кодировать"), {312, 56, 80, 27}, 8.25},
+        {"cmdDecrypt", QStringLiteral("&Декодировать"), {400, 56, 89, 27}, 8.25},
+        {"cmdView", QStringLiteral("&Просмотр"), {232, 56, 72, 27}, 8.25},
+        {"lblFile", QStringLiteral("Файл:"), {152, 8, 117, 13}, 8.25},
+        {"txtPassword1", QString(), {152, 120, 337, 19}, 12},
+        {"txtPassword2", QString(), {152, 168, 337, 19}, 12},
+        {"lblPassword1", QStringLiteral("Пароль:"), {152, 96, 161, 17}, 8.25},
+        {"lblPassword2", QStringLiteral("Подтверждение пароля:"), {152, 152, 169, 17}, 8.25},
+        {"Picture1", QString(), {496, 8, 145, 193}, 0},
+        {"Picture2", QString(), {0, 8, 145, 193}, 0},
+    };
+    for (const Placed& expected : table) {
+        const auto* widget = control<QWidget>(expected.name);
+        QVERIFY2(widget, expected.name);
+        QCOMPARE(widget->geometry(), expected.geometry);
+        if (const auto* button = qobject_cast<const QPushButton*>(widget)) {
+            QCOMPARE(button->text(), expected.caption);
+        } else if (const auto* label = qobject_cast<const QLabel*>(widget);
+                   label && !expected.caption.isEmpty()) {
+            QCOMPARE(label->text(), expected.caption);
+        }
+        if (expected.points > 0) {
+            QCOMPARE(widget->font().family(), QStringLiteral("MS Sans Serif"));
+            QCOMPARE(widget->font().pointSizeF(), expected.points);
+            QVERIFY(!widget->font().bold());
+        }
+    }
+    QCOMPARE(control<QLabel>("Picture1")->pixmap().size(), QSize(143, 191));
+    QCOMPARE(control<QLabel>("Picture2")->pixmap().size(), QSize(142, 191));
+
+    for (const char* name : {"txtPassword1", "txtPassword2"}) {
+        auto* box = control<QLineEdit>(name);
+        QCOMPARE(box->echoMode(), QLineEdit::Password);
+        QVERIFY(box->styleSheet().contains(QStringLiteral("lineedit-password-character: 42")));
+    }
+
+    QStringList order;
+    QWidget* next = control<QWidget>("cmdBrowse");
+    do {
+        if (next->focusPolicy() & Qt::TabFocus) {
+            order << next->objectName();
+        }
+        next = next->nextInFocusChain();
+    } while (next != control<QWidget>("cmdBrowse"));
+    QCOMPARE(order, QStringList({"cmdBrowse", "txtFile", "cmdEncrypt", "cmdDecrypt", "cmdView",
+                                 "txtPassword1", "txtPassword2"}));
+}
+
+void frmKolvexTest::classification_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QByteArray>("content"); // a null content makes no file of that name
+    QTest::addColumn<QString>("expected");
+
+    QTest::newRow("empty path") << QString() << QByteArray() << kNoFile;
+    QTest::newRow("missing file") << "missing.txt" << QByteArray() << kNoFile;
+    QTest::newRow("folder") << "." << QByteArray() << kNoFile;
+    QTest::newRow("plain file") << "plain.txt" << QByteArray("plain text\r\n") << kPlainFile;
+    QTest::newRow("empty file") << "empty" << QByteArray("") << kPlainFile;
+    QTest::newRow("shorter than the signature") << "short" << QByteArray("[Kolvex") << kPlainFile;
+    QTest::newRow("sealed file") << "sealed" << QByteArray("[Kolvex]anything") << kSealedFile;
+    QTest::newRow("the signature alone") << "sig" << QByteArray("[Kolvex]") << kSealedFile;
+    QTest::newRow("signature in another case") << "case" << QByteArray("[KOLVEX]x") << kPlainFile;
+    QTest::newRow("wildcards in a file's name")
+        << "a*?.txt" << QByteArray("[Kolvex]") << kSealedFile;
+    QTest::newRow("wildcard matching files") << "*" << QByteArray() << kNoFile;
+}
+
+void frmKolvexTest::classification() {
+    QFETCH(QString, name);
+    QFETCH(QByteArray, content);
+    QFETCH(QString, expected);
+
+    // A file beside it, so that a wildcard would have something to match; selected first, so that
+    // every row changes the path.
+    select(file(QStringLiteral("beside.txt"), "[Kolvex]"));
+    QString path;
+    if (!name.isEmpty()) {
+        path = content.isNull() ? folder->filePath(name) : file(name, content);
+    }
+    typePasswords(QStringLiteral("secret"), QStringLiteral("secret"));
+    select(path);
+    QCOMPARE(state(), expected);
+    QCOMPARE(control<QLineEdit>("txtPassword1")->text(), QStringLiteral("secret"));
+    // The confirmation is kept only where it is asked for.
+    QCOMPARE(control<QLineEdit>("txtPassword2")->text(),
+             expected == kPlainFile ? QStringLiteral("secret") : QString());
+    QCOMPARE(control<QLineEdit>("txtFile")->text(), path);
+    QVERIFY(messages.empty());
+}
+
+void frmKolvexTest::unreadableFileIsPlain() {
+    ::chmod(QFile::encodeName(folder->path()).constData(), 0755);
+    const QString path = file(QStringLiteral("locked"), "[Kolvex]sealed, but unreadable");
+    QVERIFY(QFile::setPermissions(path, QFileDevice::Permissions()));
+    if (unprivilegedMay(path, R_OK)) {
+        QSKIP("the file stays readable: permission bits cannot be made to apply");
+    }
+    {
+        const Unprivileged nobody;
+        select(path);
+    }
+    QCOMPARE(state(), kPlainFile);
+
+    // Once readable it is seen as what it is, so only the failing read made it plain.
+    QVERIFY(QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::ReadOther));
+    select(QString());
+    select(path);
+    QCOMPARE(state(), kSealedFile);
+}
+
+void frmKolvexTest::typingClassifiesEveryPrefix() {
+    const QString path = file(QStringLiteral("typed.txt"), "text");
+    auto* box = control<QLineEdit>("txtFile");
+    box->setFocus();
+    QTest::keyClicks(box, path.chopped(1));
+    QCOMPARE(state(), kNoFile);
+    QTest::keyClicks(box, path.right(1));
+    QCOMPARE(box->text(), path);
+    QCOMPARE(state(), kPlainFile);
+    QTest::keyClick(box, Qt::Key_Backspace);
+    QCOMPARE(state(), kNoFile);
+}
+
+void frmKolvexTest::sealThenOpen() {
+    const QByteArray content = allBytes();
+    const QString path = file(QStringLiteral("document.bin"), content);
+    const QString password = QStringLiteral("Пароль Kolvex 1");
+    select(path);
+    typePasswords(password, password);
+    QCOMPARE(state(), kPlainFile);
+    if (const QByteArray shot = qgetenv("KOLVEX_SCREENSHOT"); !shot.isEmpty()) {
+        QVERIFY(window->grab().save(QString::fromLocal8Bit(shot)));
+    }
+
+    click("cmdEncrypt");
+    QVERIFY(messages.empty());
+    QCOMPARE(state(), kSealedFile);
+    QCOMPARE(control<QLineEdit>("txtPassword1")->text(), password);
+    QCOMPARE(control<QLineEdit>("txtPassword2")->text(), QString());
+    QCOMPARE(control<QLineEdit>("txtFile")->text(), path);
+    const QByteArray sealed = bytes(path);
+    QVERIFY(sealed.startsWith("[Kolvex]"));
+    QVERIFY(!sealed.contains(content.left(16)));
+
+    click("cmdDecrypt");
+    QVERIFY(messages.empty());
+    QCOMPARE(state(), kPlainFile);
+    QCOMPARE(control<QLineEdit>("txtPassword1")->text(), password);
+    QCOMPARE(control<QLineEdit>("txtPassword2")->text(), QString());
+    QCOMPARE(bytes(path), content);
+}
+
+void frmKolvexTest::mismatchingPasswords_data() {
+    QTest::addColumn<QString>("first");
+    QTest::addColumn<QString>("second");
+    QTest::newRow("different") << "secret"
+                               << "secrets";
+    QTest::newRow("letter case only") << "Пароль"
+                                      << "пароль";
+    QTest::newRow("latin case only") << "Secret"
+                                     << "secret";
+    QTest::newRow("confirmation empty") << "secret"
+                                        << "";
+}
+
+void frmKolvexTest::mismatchingPasswords() {
+    QFETCH(QString, first);
+    QFETCH(QString, second);
+    const QString path = file(QStringLiteral("plain.txt"), "content");
+    select(path);
+    typePasswords(first, second);
+
+    click("cmdEncrypt");
+    QCOMPARE(messages.size(), std::size_t{1});
+    QCOMPARE(messages[0].text, kMismatch);
+    QCOMPARE(messages[0].title, kTitle);
+    QCOMPARE(messages[0].icon, QMessageBox::Warning);
+    QCOMPARE(bytes(path), QByteArray("content"));
+    QCOMPARE(state(), kPlainFile);
+    QCOMPARE(control<QLineEdit>("txtPassword1")->text(), first);
+    QCOMPARE(control<QLineEdit>("txtPassword2")->text(), second);
+}
+
+void frmKolvexTest::wrongPassword() {
+    // Both boxes empty count as equal: the empty password seals.
+    const QString path = sealThroughWindow(QStringLiteral("sealed.txt"), "content", QString());
+    const QByteArray sealed = bytes(path);
+
+    control<QLineEdit>("txtPassword1")->setText(QStringLiteral(" "));
+    click("cmdDecrypt");
+    QCOMPARE(messages.size(), std::size_t{1});
+    QCOMPARE(messages[0].text, kWrongPassword);
+    QCOMPARE(messages[0].title, QString());
+    QCOMPARE(messages[0].icon, QMessageBox::Warning);
+    QVERIFY(!busyAtMessage[0]);
+    QCOMPARE(bytes(path), sealed);
+    QCOMPARE(state(), kSealedFile);
+
+    control<QLineEdit>("txtPassword1")->clear();
+    click("cmdDecrypt");
+    QCOMPARE(messages.size(), std::size_t{1});
+    QCOMPARE(bytes(path), QByteArray("content"));
+}
+
+// Outcomes that refuse before anything is written, each with its own message.
+void frmKolvexTest::refusals() {
+    const QString unchanged = QStringLiteral(" Файл не изменён.");
+    struct Refusal {
+        const char* what;
+        QString message;
+        QString expectedState;
+        std::function<QString()> prepare; // the path to select, with the passwords typed
+        const char* button;
+    };
+    const Refusal table[] = {
+        {"password that cannot be encoded",
+         QStringLiteral("В пароле есть недопустимый символ. В пароле можно использовать русские и "
+                        "латинские буквы, цифры и обычные знаки (пробел, знаки препинания, скобки, "
+                        "математические знаки).") +
+             unchanged,
+         kPlainFile,
+         [this] {
+             typePasswords(QStringLiteral("ключ ✓"), QStringLiteral("ключ ✓"));
+             return file(QStringLiteral("plain"), "content");
+         },
+         "cmdEncrypt"},
+        {"several hard links",
+         QStringLiteral("У файла есть другие имена (жёсткие ссылки): под ними осталось бы прежнее "
+                        "содержимое.") +
+             unchanged,
+         kPlainFile,
+         [this] {
+             typePasswords(QStringLiteral("secret"), QStringLiteral("secret"));
+             const QString path = file(QStringLiteral("linked"), "content");
+             if (::link(QFile::encodeName(path).constData(),
+                        QFile::encodeName(folder->filePath(QStringLiteral("other name")))
+                            .constData()) != 0) {
+                 qFatal("cannot link");
+             }
+             return path;
+         },
+         "cmdEncrypt"},
+        {"damaged sealed file",
+         QStringLiteral("Файл повреждён: после заголовка в нём не закодированный текст, "
+                        "декодировать его нельзя.") +
+             unchanged,
+         kSealedFile,
+         [this] {
+             const QString path =
+                 sealThroughWindow(QStringLiteral("damaged"), "content", QStringLiteral("key"));
+             QFile out(path);
+             if (!out.open(QIODevice::Append) || out.write("not armour!\r\n") != 13) {
+                 qFatal("cannot append");
+             }
+             return path;
+         },
+         "cmdDecrypt"},
+    };
+    for (const Refusal& refusal : table) {
+        messages.clear();
+        const QString path = refusal.prepare();
+        select(path);
+        const QByteArray before = bytes(path);
+        click(refusal.button);
+        QVERIFY2(messages.size() == 1, refusal.what);
+        QCOMPARE(messages[0].text, refusal.message);
+        QCOMPARE(messages[0].title, kTitle);
+        QCOMPARE(bytes(path), before);
+        QCOMPARE(state(), refusal.expectedState);
+        QVERIFY(QApplication::overrideCursor() == nullptr);
+    }
+}
+
+void frmKolvexTest::failingSealKeepsFile() {
+    // A file that may not be read: classified plain, and sealing it fails at the first read.
+    ::chmod(QFile::encodeName(folder->path()).constData(), 0777);
+    const QString unreadable = file(QStringLiteral("unreadable"), "plain content");
+    QVERIFY(QFile::setPermissions(unreadable, QFileDevice::WriteOwner | QFileDevice::WriteOther));
+    // A file in a folder that may not be written: sealing is refused before anything is written.
+    const QString inReadOnly = folder->filePath(QStringLiteral("read-only/plain"));
+    QVERIFY(QDir(folder->path()).mkdir(QStringLiteral("read-only")));
+    file(QStringLiteral("read-only/plain"), "plain content");
+    QVERIFY(QFile::setPermissions(folder->filePath(QStringLiteral("read-only")),
+                                  QFileDevice::ReadOwner | QFileDevice::ExeOwner |
+                                      QFileDevice::ReadOther | QFileDevice::ExeOther));
+    if (unprivilegedMay(unreadable, R_OK) ||
+        unprivilegedMay(folder->filePath(QStringLiteral("read-only")), W_OK)) {
+        QSKIP("permission bits cannot be made to apply to this user");
+    }
+
+    const QString unchanged = QStringLiteral(" Файл не изменён.");
+    const std::pair<QString, QString> cases[] = {
+        {unreadable,
+         QStringLiteral("Не удалось открыть файл «%1»: нет доступа.").arg(unreadable) + unchanged},
+        {inReadOnly, QStringLiteral("Файл или папка, в которой он находится, доступны только для "
+                                    "чтения.") +
+                         unchanged},
+    };
+    for (const auto& [path, message] : cases) {
+        messages.clear();
+        busyAtMessage.clear();
+        {
+            const Unprivileged nobody;
+            select(path);
+            typePasswords(QStringLiteral("secret"), QStringLiteral("secret"));
+            QCOMPARE(state(), kPlainFile);
+            click("cmdEncrypt");
+        }
+        QCOMPARE(messages.size(), std::size_t{1});
+        QCOMPARE(messages[0].text, message);
+        QCOMPARE(messages[0].title, kTitle);
+        QCOMPARE(messages[0].icon, QMessageBox::Warning);
+        QVERIFY(!busyAtMessage[0]);
+        QVERIFY(QApplication::overrideCursor() == nullptr);
+        QCOMPARE(state(), kPlainFile);
+        QVERIFY(QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner));
+        QCOMPARE(bytes(path), QByteArray("plain content"));
+    }
+    QCOMPARE(QDir(folder->filePath(QStringLiteral("read-only")))
+                 .entryList(QDir::NoDotAndDotDot | QDir::AllEntries | QDir::Hidden),
+             QStringList({"plain"}));
+    QVERIFY(QFile::setPermissions(folder->filePath(QStringLiteral("read-only")),
+                                  QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                      QFileDevice::ExeOwner));
+}
+
+void frmKolvexTest::browse_data() {
+    QTest::addColumn<QString>("answer"); // a null answer cancels the dialog
+    QTest::addColumn<QString>("expectedPath");
+    QTest::addColumn<QString>("expected");
+
+    QTest::newRow("cancelled") << QString() << "selected" << kPlainFile;
+    QTest::newRow("a file chosen") << "sealed"
+                                   << "sealed" << kSealedFile;
+    QTest::newRow("a new name") << "new name.txt"
+                                << "new name.txt" << kNoFile;
+}
+
+void frmKolvexTest::browse() {
+    QFETCH(QString, answer);
+    QFETCH(QString, expectedPath);
+    QFETCH(QString, expected);
+    file(QStringLiteral("selected"), "plain");
+    file(QStringLiteral("sealed"), "[Kolvex]");
+    select(folder->filePath(QStringLiteral("selected")));
+    typePasswords(QStringLiteral("one"), QStringLiteral("one"));
+
+    QStringList titles;
+    kolvex::ui::setFileDialogAnswerer([&](const QString& title) -> std::optional<QString> {
+        titles << title;
+        if (answer.isNull()) {
+            return std::nullopt;
+        }
+        return folder->filePath(answer);
+    });
+    click("cmdBrowse");
+    QCOMPARE(titles, QStringList({kTitle}));
+    QCOMPARE(control<QLineEdit>("txtFile")->text(), folder->filePath(expectedPath));
+    QCOMPARE(state(), expected);
+    QCOMPARE(control<QLineEdit>("txtPassword1")->text(), QStringLiteral("one"));
+}
+
+// The dialog itself: its title, the one filter, every file shown, a new name accepted.
+void frmKolvexTest::browseDialogAcceptsNewName() {
+    file(QStringLiteral("Makefile"), "no dot in the name");
+    const QString newName = folder->filePath(QStringLiteral("not there yet"));
+    QString title;
+    QStringList filters;
+    QStringList patterns;
+    auto* poll = new QTimer(window.get());
+    connect(poll, &QTimer::timeout, window.get(), [&] {
+        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        if (!dialog) {
+            return;
+        }
+        poll->stop();
+        title = dialog->windowTitle();
+        if (const auto* combo = dialog->findChild<QComboBox*>(QStringLiteral("fileTypeCombo"))) {
+            for (int i = 0; i < combo->count(); ++i) {
+                filters << combo->itemText(i);
+            }
+        }
+        if (const auto* model = dialog->findChild<QFileSystemModel*>()) {
+            patterns = model->nameFilters();
+        }
+        auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        name->setText(newName);
+        QTest::keyClick(name, Qt::Key_Return);
+    });
+    poll->start(20);
+    click("cmdBrowse");
+
+    QCOMPARE(title, kTitle);
+    QCOMPARE(filters, QStringList({"All files (*.*)"}));
+    QCOMPARE(patterns, QStringList({"*"}));
+    QCOMPARE(control<QLineEdit>("txtFile")->text(), newName);
+    QCOMPARE(state(), kNoFile);
+}
+
+void frmKolvexTest::drop() {
+    const QString path = file(QStringLiteral("dropped file.txt"), "plain");
+    const std::pair<QUrl, bool> cases[] = {
+        {QUrl(QStringLiteral("https://example.org/file.txt")), false},
+        {QUrl::fromLocalFile(path), true},
+    };
+    for (const auto& [url, accepted] : cases) {
+        QMimeData data;
+        data.setUrls({url});
+        QDragEnterEvent enter(QPoint(320, 100), Qt::CopyAction, &data, Qt::LeftButton,
+                              Qt::NoModifier);
+        QApplication::sendEvent(window.get(), &enter);
+        QCOMPARE(enter.isAccepted(), accepted);
+        QDropEvent drop(QPointF(320, 100), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(window.get(), &drop);
+        QCOMPARE(control<QLineEdit>("txtFile")->text(), accepted ? path : QString());
+    }
+    QCOMPARE(state(), kPlainFile);
+    QVERIFY(!control<QLineEdit>("txtFile")->acceptDrops());
+}
+
+QTEST_MAIN(frmKolvexTest)
+#include "frmKolvex_test.moc"
