@@ -1,8 +1,13 @@
 #pragma once
 
 #include <QDialog>
+#include <string>
 
 class QWidget;
+
+namespace kolvex::ui {
+class TextView;
+}
 
 // The file viewer: the content of a file as text, shown modally.
 class frmView : public QDialog {
@@ -10,6 +15,15 @@ class frmView : public QDialog {
 
 public:
     // The main window's view action: reads the file at path and shows it in a new viewer, modally,
-    // with the busy pointer on caller during the read. Returns when the viewer is closed.
+    // with the busy pointer during the read. Returns when the viewer is closed. A file that cannot
+    // be read is reported in a message box instead.
     static void showFile(QWidget* caller, const QString& path);
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    frmView(QWidget* caller, const QString& path, std::string viewText);
+
+    kolvex::ui::TextView* rtfView;
 };

@@ -1,0 +1,339 @@
+#include "ui/Centring.h"
+#include "ui/MessageBox.h"
+#include "ui/TextView.h"
+#include "ui/ViewText.h"
+#include "ui/frmView.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QPixmap>
+#include <QScreen>
+#include <QScrollBar>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <QWindow>
+#include <fcntl.h>
+#include <functional>
+#include <string>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+const QString kCaptionPrefix = QStringLiteral("Norvane(R) Kolvex - ");
+
+std::string bytes(const QByteArray& data) {
+    return data.toStdString();
+}
+
+// Runs the view action on path; while the viewer is up, hands it to inspect and then closes it.
+// Returns whether a viewer was shown.
+bool viewWhileShown(const QString& path, const std::function<void(frmView&)>& inspect,
+                    QWidget* caller = nullptr) {
+    bool shown = false;
+    QTimer timer;
+    timer.setSingleShot(true);
+    QObject::connect(&timer, &QTimer::timeout, [&] {
+        auto* viewer = qobject_cast<frmView*>(QApplication::activeModalWidget());
+        if (viewer) {
+            shown = true;
+            inspect(*viewer);
+            viewer->close();
+        }
+    });
+    timer.start(0);
+    frmView::showFile(caller, path);
+    return shown;
+}
+
+void showAt(kolvex::ui::TextView& view, std::string content) {
+    view.resize(300, 80);
+    view.setContent(std::move(content));
+    view.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&view));
+}
+
+kolvex::ui::TextView& textArea(frmView& viewer) {
+    auto* view = viewer.findChild<kolvex::ui::TextView*>(QStringLiteral("rtfView"));
+    Q_ASSERT(view);
+    return *view;
+}
+
+void writeFile(const QString& path, const QByteArray& content) {
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    QCOMPARE(file.write(content), content.size());
+}
+
+} // namespace
+
+class frmViewTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init() {
+        messages_.clear();
+        kolvex::ui::setMessageSink([this](const kolvex::ui::ShownMessage& message) {
+            messages_.push_back(message);
+            pointerAtMessage_ = QApplication::overrideCursor() != nullptr;
+        });
+    }
+
+    void cleanup() { kolvex::ui::setMessageSink({}); }
+
+    void viewText_data() {
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<QByteArray>("expected");
+        const QByteArray x4999(4999, 'x');
+        const QByteArray x5000(5000, 'x');
+        QTest::newRow("empty") << QByteArray() << QByteArray();
+        QTest::newRow("codes 0 within the first 5000 only")
+            << QByteArray("\0a\0\0\1\2\xff", 7) << QByteArray("\1a\1\1\1\2\xff", 7);
+        QTest::newRow("code 0 at 5000 and at 5001")
+            << x4999 + QByteArray("\0\0y\0", 4) << x4999 + QByteArray("\1\0y\0", 4);
+        QTest::newRow("first code 0 beyond 5000")
+            << x5000 + QByteArray("\0x\0", 3) << x5000 + QByteArray("\0x\0", 3);
+    }
+
+    void viewText() {
+        QFETCH(QByteArray, content);
+        QFETCH(QByteArray, expected);
+        std::string text = bytes(content);
+        kolvex::ui::makeViewText(text);
+        QCOMPARE(QByteArray::fromStdString(text), expected);
+    }
+
+    void shownText_data() {
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<QString>("expected");
+        QTest::addColumn<int>("lines");
+        QTest::newRow("empty") << QByteArray() << QString() << 1;
+        QTest::newRow("CR LF, LF and CR end lines")
+            << QByteArray("a\r\nb\nc\rd") << QStringLiteral("a\nb\nc\nd") << 4;
+        QTest::newRow("CR then CR LF") << QByteArray("\r\r\n") << QStringLiteral("\n\n") << 3;
+        QTest::newRow("a final line end starts an empty line")
+            << QByteArray("a\n") << QStringLiteral("a\n") << 2;
+        QTest::newRow("control codes as symbols")
+            << QByteArray("\0\1\x1b\x7f", 4) << QStringLiteral("\u2400\u2401\u241b\u2421") << 1;
+        QTest::newRow("tab stays") << QByteArray("a\tb") << QStringLiteral("a\tb") << 1;
+        QTest::newRow("Windows-1251") << QByteArray("\xcf\xf0\xe8\xe2\xe5\xf2 \x88\xb9\x98")
+                                      << QStringLiteral("Привет €№\uFFFD") << 1;
+    }
+
+    void shownText() {
+        QFETCH(QByteArray, content);
+        QFETCH(QString, expected);
+        QFETCH(int, lines);
+        kolvex::ui::TextView view;
+        view.setContent(bytes(content));
+        QCOMPARE(view.text(), expected);
+        QCOMPARE(view.lineCount(), lines);
+    }
+
+    // Drawing converts only what is in sight. Scrolled to the end of a long line, the view must
+    // draw what an unscrolled view draws for the same columns with the tabs spelt out as spaces.
+    void paintsTheEndOfALongLine_data() {
+        QTest::addColumn<QByteArray>("line");
+        const QByteArray xs(1 << 20, 'x');
+        QTest::newRow("no tab") << xs + QByteArray("end\x01", 4);
+        QTest::newRow("tabs") << xs + QByteArray("\tend\tz\0", 9);
+        QTest::newRow("view starts inside a tab, 1") << QByteArray(100000, '\t') + "ab";
+        QTest::newRow("view starts inside a tab, 2") << QByteArray(100000, '\t') + "abc";
+    }
+
+    void paintsTheEndOfALongLine() {
+        QFETCH(QByteArray, line);
+        kolvex::ui::TextView scrolled;
+        showAt(scrolled, bytes(line));
+        QScrollBar& bar = *scrolled.horizontalScrollBar();
+        bar.setValue(bar.maximum());
+        QVERIFY(bar.value() > 100000);
+
+        std::string spelt;
+        for (const char c : line) {
+            spelt += c == '\t' ? std::string(8 - spelt.size() % 8, ' ') : std::string(1, c);
+        }
+        kolvex::ui::TextView reference;
+        showAt(reference, spelt.substr(static_cast<std::size_t>(bar.value())));
+        QCOMPARE(reference.horizontalScrollBar()->maximum(), 0);
+
+        const int lineHeight = scrolled.fontMetrics().lineSpacing();
+        const auto firstLine = [&](kolvex::ui::TextView& view) {
+            return view.viewport()
+                ->grab(QRect(0, 0, view.viewport()->width(), lineHeight))
+                .toImage();
+        };
+        const QImage expected = firstLine(reference);
+        QCOMPARE(firstLine(scrolled), expected);
+        kolvex::ui::TextView blank;
+        showAt(blank, {});
+        QVERIFY(firstLine(blank) != expected);
+    }
+
+    void showsASealedFileLineByLine() {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("sealed.txt"));
+        QVERIFY(QFile::copy(QStringLiteral(KOLVEX_TEST_DATA "/viewer-sealed.txt"), path));
+        QWidget caller;
+        QPixmap picture(32, 32);
+        picture.fill(Qt::red);
+        caller.setWindowIcon(QIcon(picture));
+        const bool shown = viewWhileShown(
+            path,
+            [&](frmView& viewer) {
+                const kolvex::ui::TextView& view = textArea(viewer);
+                QCOMPARE(view.lineCount(), 4);
+                QCOMPARE(view.lineText(0), QStringLiteral("[Kolvex]dNmADGiBV?FrpCYF"));
+                QCOMPARE(view.lineText(1), QStringLiteral("qBJWBmAW@L`pMJbRHSjGCBUzqcvuiaZRZEazft_"
+                                                          "DJpPfNyp@DcfgzuCF]wCBbt_lg=vhPI"));
+                QCOMPARE(view.lineText(2), QStringLiteral("zBV_KZmmzEPtn"));
+                QCOMPARE(view.lineText(3), QString());
+                QVERIFY(viewer.isModal());
+                QCOMPARE(viewer.size(), QSize(482, 249));
+                QCOMPARE(view.geometry(), viewer.rect());
+                QCOMPARE(viewer.windowIcon().cacheKey(), caller.windowIcon().cacheKey());
+                QCOMPARE(QApplication::overrideCursor(), nullptr);
+                const QRect screen = viewer.screen()->geometry();
+                const QRect frame = viewer.frameGeometry();
+                QCOMPARE(frame.topLeft(),
+                         screen.topLeft() +
+                             QPoint(kolvex::ui::centredEdge(screen.width(), frame.width()),
+                                    kolvex::ui::centredEdge(screen.height(), frame.height())));
+            },
+            &caller);
+        QVERIFY(shown);
+        QVERIFY(messages_.empty());
+    }
+
+    // Codes 0 from position 5000 on: the one at 5000 is replaced, the later one is shown as it
+    // is, and the text goes on after it.
+    void showsTheWholeFilePastACodeZero() {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("zeros.bin"));
+        writeFile(path, QByteArray(4999, 'x') + QByteArray("\0\0tail", 6));
+        const bool shown = viewWhileShown(path, [](frmView& viewer) {
+            QCOMPARE(textArea(viewer).text(),
+                     QString(4999, u'x') + QStringLiteral("\u2401\u2400tail"));
+        });
+        QVERIFY(shown);
+    }
+
+    void captionIsThePrefixAndThePath_data() {
+        QTest::addColumn<QString>("name");
+        QTest::newRow("plain") << QStringLiteral("plain.txt");
+        QTest::newRow("spaces and Cyrillic") << QStringLiteral("Мой  файл.txt");
+        QTest::newRow("as typed, not cleaned") << QStringLiteral(".//plain.txt");
+        QTest::newRow("a title placeholder") << QStringLiteral("a[*]b.txt");
+    }
+
+    void captionIsThePrefixAndThePath() {
+        QFETCH(QString, name);
+        QTemporaryDir dir;
+        const QString path = dir.path() + QLatin1Char('/') + name;
+        writeFile(path, "text");
+        const bool shown = viewWhileShown(path, [&](frmView& viewer) {
+            QCOMPARE(viewer.windowHandle()->title(), kCaptionPrefix + path);
+        });
+        QVERIFY(shown);
+    }
+
+    void unreadablePathIsReported_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("missing") << QStringLiteral("missing.txt")
+                                 << QStringLiteral("файл или папка не найдены");
+        QTest::newRow("folder") << QString() << QStringLiteral("это папка, а не файл");
+    }
+
+    void unreadablePathIsReported() {
+        QFETCH(QString, name);
+        QFETCH(QString, reason);
+        QTemporaryDir dir;
+        const QString path = name.isEmpty() ? dir.path() : dir.filePath(name);
+        expectOnlyTheMessage(path, QStringLiteral("открыть"), reason);
+    }
+
+    void fileWithoutReadPermissionIsReported() {
+        QTemporaryDir dir;
+        QVERIFY(QFile::setPermissions(dir.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                                      QFileDevice::ExeOwner |
+                                                      QFileDevice::ExeOther));
+        const QString path = dir.filePath(QStringLiteral("locked.txt"));
+        writeFile(path, "secret");
+        QVERIFY(QFile::setPermissions(path, QFileDevice::WriteOwner));
+        const bool root = geteuid() == 0;
+        if (root) {
+            QVERIFY(setegid(65534) == 0 && seteuid(65534) == 0);
+        }
+        const int probe = ::open(QFile::encodeName(path).constData(), O_RDONLY);
+        if (probe >= 0) {
+            ::close(probe);
+        } else {
+            expectOnlyTheMessage(path, QStringLiteral("открыть"), QStringLiteral("нет доступа"));
+        }
+        if (root) {
+            QVERIFY(seteuid(0) == 0 && setegid(0) == 0);
+        }
+        if (probe >= 0) {
+            QSKIP("the file stays readable to this user: cannot make the read fail");
+        }
+    }
+
+    // A file larger than the memory the process may take is reported, not fatal.
+    void fileTooLargeForMemoryIsReported() {
+#if defined(__SANITIZE_ADDRESS__)
+        QSKIP("an address limit cannot be set under the address sanitizer");
+#else
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("huge.bin"));
+        QFile huge(path);
+        QVERIFY(huge.open(QIODevice::WriteOnly));
+        QVERIFY(huge.resize(qint64{8} << 30)); // sparse: takes no disk space
+        huge.close();
+        const pid_t child = fork();
+        QVERIFY(child >= 0);
+        if (child == 0) {
+            alarm(30); // a viewer shown here would wait for ever
+            const rlimit limit{rlim_t{1} << 32, rlim_t{1} << 32};
+            if (setrlimit(RLIMIT_AS, &limit) != 0) {
+                _exit(2);
+            }
+            frmView::showFile(nullptr, path);
+            const bool reported =
+                messages_.size() == 1 &&
+                messages_.front().text ==
+                    QStringLiteral("Не удалось прочитать файл «%1»: недостаточно памяти.")
+                        .arg(path);
+            _exit(reported && !pointerAtMessage_ && !QApplication::overrideCursor() ? 0 : 1);
+        }
+        int status = 0;
+        QCOMPARE(waitpid(child, &status, 0), child);
+        QVERIFY(WIFEXITED(status));
+        QCOMPARE(WEXITSTATUS(status), 0);
+#endif
+    }
+
+private:
+    // The view action on path shows exactly this message, with the default pointer, and no viewer.
+    void expectOnlyTheMessage(const QString& path, const QString& step, const QString& reason) {
+        const bool shown = viewWhileShown(path, [](frmView&) {});
+        QVERIFY(!shown);
+        QCOMPARE(messages_.size(), std::size_t{1});
+        QCOMPARE(messages_.front().text,
+                 QStringLiteral("Не удалось %1 файл «%2»: %3.").arg(step, path, reason));
+        QCOMPARE(messages_.front().title, QStringLiteral("Norvane(R) Kolvex"));
+        QCOMPARE(messages_.front().icon, QMessageBox::Warning);
+        QVERIFY(!pointerAtMessage_);
+        QCOMPARE(QApplication::overrideCursor(), nullptr);
+    }
+
+    std::vector<kolvex::ui::ShownMessage> messages_;
+    bool pointerAtMessage_ = false;
+};
+
+QTEST_MAIN(frmViewTest)
+#include "frmView_test.moc"
