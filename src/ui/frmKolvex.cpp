@@ -4,6 +4,7 @@
 #include "runtime/Clock.h"
 #include "runtime/FileError.h"
 #include "runtime/Wipe.h"
+#include "ui/BusyPointer.h"
 #include "ui/Centring.h"
 #include "ui/FailureText.h"
 #include "ui/FileDialog.h"
@@ -11,7 +12,6 @@
 #include "ui/MessageBox.h"
 #include "ui/frmView.h"
 
-#include <QApplication>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFile>
@@ -89,15 +89,6 @@ QLabel* picture(QWidget* window, const char* name, const QString& resource, cons
     control->setPixmap(QPixmap(resource));
     return control;
 }
-
-// The busy pointer for the length of a scope, on every way out of it.
-class BusyPointer {
-public:
-    BusyPointer() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~BusyPointer() { QApplication::restoreOverrideCursor(); }
-    BusyPointer(const BusyPointer&) = delete;
-    BusyPointer& operator=(const BusyPointer&) = delete;
-};
 
 struct Report {
     QString text;
@@ -301,7 +292,7 @@ Outcome frmKolvex::Decrypt() {
 void frmKolvex::runOperation(Outcome (frmKolvex::*operation)()) {
     std::optional<Report> report;
     {
-        const BusyPointer busy;
+        const kolvex::ui::BusyPointer busy;
         cmdEncrypt->setEnabled(false);
         cmdDecrypt->setEnabled(false);
         cmdView->setEnabled(false);
