@@ -2,12 +2,16 @@
 #include "ui/MessageBox.h"
 #include "ui/TextView.h"
 #include "ui/ViewText.h"
+#include "ui/frmKolvex.h"
 #include "ui/frmView.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QLabel>
+#include <QLineEdit>
 #include <QPixmap>
+#include <QPushButton>
 #include <QScreen>
 #include <QScrollBar>
 #include <QTemporaryDir>
@@ -30,10 +34,10 @@ std::string bytes(const QByteArray& data) {
     return data.toStdString();
 }
 
-// Runs the view action on path; while the viewer is up, hands it to inspect and then closes it.
-// Returns whether a viewer was shown.
-bool viewWhileShown(const QString& path, const std::function<void(frmView&)>& inspect,
-                    QWidget* caller = nullptr) {
+// Runs action, which should show the viewer; while it is up, hands it to inspect and then closes
+// it. Returns whether a viewer was shown.
+bool whileViewerShown(const std::function<void()>& action,
+                      const std::function<void(frmView&)>& inspect) {
     bool shown = false;
     QTimer timer;
     timer.setSingleShot(true);
@@ -46,8 +50,35 @@ bool viewWhileShown(const QString& path, const std::function<void(frmView&)>& in
         }
     });
     timer.start(0);
-    frmView::showFile(caller, path);
+    action();
     return shown;
+}
+
+bool viewWhileShown(const QString& path, const std::function<void(frmView&)>& inspect,
+                    QWidget* caller = nullptr) {
+    return whileViewerShown([&] { frmView::showFile(caller, path); }, inspect);
+}
+
+// Every named control of a window with whether it is enabled and the text it holds.
+QStringList controlsOf(const QWidget& window) {
+    QStringList controls;
+    for (const QWidget* control : window.findChildren<QWidget*>()) {
+        if (control->objectName().isEmpty()) {
+            continue;
+        }
+        QString text;
+        if (const auto* edit = qobject_cast<const QLineEdit*>(control)) {
+            text = edit->text();
+        } else if (const auto* button = qobject_cast<const QAbstractButton*>(control)) {
+            text = button->text();
+        } else if (const auto* label = qobject_cast<const QLabel*>(control)) {
+            text = label->text();
+        }
+        controls.append(QStringLiteral("%1 %2 %3 %4")
+                            .arg(control->objectName(), control->isEnabled() ? "+" : "-",
+                                 control->isVisible() ? "shown" : "hidden", text));
+    }
+    return controls;
 }
 
 void showAt(kolvex::ui::TextView& view, std::string content) {
@@ -220,6 +251,31 @@ private slots:
                      QString(4999, u'x') + QStringLiteral("\u2401\u2400tail"));
         });
         QVERIFY(shown);
+    }
+
+    void closingTheViewerLeavesTheMainWindowAsItWas() {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("plain.txt"));
+        writeFile(path, "plain text");
+        frmKolvex window;
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        window.findChild<QLineEdit*>(QStringLiteral("txtFile"))->setText(path);
+        window.findChild<QLineEdit*>(QStringLiteral("txtPassword1"))->setText(QStringLiteral("pw"));
+        window.findChild<QLineEdit*>(QStringLiteral("txtPassword2"))->setText(QStringLiteral("pw"));
+        const QStringList before = controlsOf(window);
+        auto* cmdView = window.findChild<QPushButton*>(QStringLiteral("cmdView"));
+        QVERIFY(cmdView && cmdView->isEnabled());
+
+        const bool shown =
+            whileViewerShown([&] { QTest::mouseClick(cmdView, Qt::LeftButton); },
+                             [&](frmView& viewer) {
+                                 QCOMPARE(textArea(viewer).text(), QStringLiteral("plain text"));
+                                 QCOMPARE(viewer.parentWidget(), &window);
+                             });
+        QVERIFY(shown);
+        QCOMPARE(controlsOf(window), before);
+        QCOMPARE(QFile(path).size(), qint64{10});
     }
 
     void captionIsThePrefixAndThePath_data() {

@@ -1,0 +1,171 @@
+#include "ui/Form1.h"
+#include "ui/frmKolvex.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QPointer>
+#include <QTest>
+#include <QTimer>
+
+namespace {
+
+QList<Form1*> aboutWindows() {
+    QList<Form1*> windows;
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        if (auto* about = qobject_cast<Form1*>(widget); about && about->isVisible()) {
+            windows.append(about);
+        }
+    }
+    return windows;
+}
+
+// The one about window that is showing, or nullptr.
+Form1* openAbout() {
+    Form1::open();
+    const QList<Form1*> windows = aboutWindows();
+    return windows.size() == 1 ? windows.front() : nullptr;
+}
+
+void closeEveryAboutWindow() {
+    for (Form1* about : aboutWindows()) {
+        about->close();
+    }
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+} // namespace
+
+class Form1Test : public QObject {
+    Q_OBJECT
+
+private slots:
+    void cleanup() { closeEveryAboutWindow(); }
+
+    void opensFromEitherPictureAndStaysSingle() {
+        frmKolvex window;
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        auto* picture1 = window.findChild<QLabel*>(QStringLiteral("Picture1"));
+        auto* picture2 = window.findChild<QLabel*>(QStringLiteral("Picture2"));
+        QVERIFY(picture1 && picture2);
+
+        QTest::mouseClick(picture1, Qt::LeftButton);
+        QCOMPARE(aboutWindows().size(), 1);
+        Form1* first = aboutWindows().front();
+        const QPointer<Form1> firstAlive = first;
+        QTest::mouseClick(picture2, Qt::LeftButton);
+        QTest::mouseClick(picture1, Qt::LeftButton);
+        QCOMPARE(aboutWindows(), QList<Form1*>{first});
+        QVERIFY(window.isEnabled());
+        QVERIFY(first->windowModality() == Qt::NonModal && first->parentWidget() == nullptr);
+
+        first->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(firstAlive.isNull());
+        QTest::mouseClick(picture2, Qt::LeftButton);
+        QCOMPARE(aboutWindows().size(), 1);
+    }
+
+    void content_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<qreal>("points");
+        QTest::addColumn<QColor>("colour");
+        const QColor navy(0, 0, 128);
+        QTest::newRow("Label1") << "Label1"
+                                << "Norvane(R) Kolvex" << 9.75 << navy;
+        QTest::newRow("Label2")
+            << "Label2"
+            << QStringLiteral("Программа предназначена для шифрования - дешифрования файлов.")
+            << 8.25 << QColor(Qt::black);
+        QTest::newRow("Label3") << "Label3" << QStringLiteral("Бесплатная программа для всех.")
+                                << 8.25 << navy;
+        QTest::newRow("Label4") << "Label4"
+                                << "Norvane(R) Kolvex, 2026" << 8.25 << navy;
+    }
+
+    void content() {
+        QFETCH(QString, name);
+        QFETCH(QString, text);
+        QFETCH(qreal, points);
+        QFETCH(QColor, colour);
+        Form1* about = openAbout();
+        QVERIFY(about);
+        QCOMPARE(about->size(), QSize(289, 167));
+        QVERIFY(about->windowFlags().testFlag(Qt::FramelessWindowHint));
+        QCOMPARE(about->palette().color(QPalette::Window), QColor(Qt::white));
+        QCOMPARE(about->findChild<QLabel*>(QStringLiteral("Picture1"))->pixmap().size(),
+                 QSize(32, 32));
+        auto* label = about->findChild<QLabel*>(name);
+        QVERIFY(label);
+        QCOMPARE(label->text(), text);
+        QVERIFY(label->font().bold());
+        QCOMPARE(label->font().pointSizeF(), points);
+        QCOMPARE(label->palette().color(QPalette::WindowText), colour);
+        // The text fits: nothing of it is cut off at the label's edges.
+        const QRect needed = label->fontMetrics().boundingRect(
+            label->contentsRect(), int(label->alignment()) | Qt::TextWordWrap, text);
+        QVERIFY2(label->contentsRect().contains(needed), qPrintable(name));
+    }
+
+    void clicks_data() {
+        QTest::addColumn<QString>("target");
+        QTest::addColumn<QPoint>("at");
+        QTest::addColumn<bool>("closes");
+        QTest::newRow("background") << QString() << QPoint(4, 150) << true;
+        QTest::newRow("a line") << QString() << QPoint(150, 48) << true;
+        QTest::newRow("Picture1") << "Picture1" << QPoint() << true;
+        QTest::newRow("Label2") << "Label2" << QPoint() << true;
+        QTest::newRow("Label1") << "Label1" << QPoint() << false;
+        QTest::newRow("Label3") << "Label3" << QPoint() << false;
+        QTest::newRow("Label4") << "Label4" << QPoint() << false;
+    }
+
+    void clicks() {
+        QFETCH(QString, target);
+        QFETCH(QPoint, at);
+        QFETCH(bool, closes);
+        Form1* about = openAbout();
+        QVERIFY(about);
+        const QPointer<Form1> alive = about;
+        QVERIFY(QTest::qWaitForWindowExposed(about));
+        QWidget* clicked = target.isEmpty() ? about : about->findChild<QWidget*>(target);
+        QVERIFY(clicked);
+        if (!target.isEmpty()) {
+            at = clicked->rect().center();
+        }
+        QTest::mouseClick(clicked, Qt::LeftButton, {}, at);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCOMPARE(alive.isNull(), closes);
+    }
+
+    // Pressed on one control and released on another is no click on either.
+    void dragFromLabelToBackgroundKeepsItOpen() {
+        Form1* about = openAbout();
+        QVERIFY(about);
+        const QPointer<Form1> alive = about;
+        QVERIFY(QTest::qWaitForWindowExposed(about));
+        QWidget* label1 = about->findChild<QWidget*>(QStringLiteral("Label1"));
+        QVERIFY(label1);
+        QTest::mousePress(about, Qt::LeftButton, {}, label1->geometry().center());
+        QTest::mouseRelease(about, Qt::LeftButton, {}, QPoint(4, 150));
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(!alive.isNull());
+        QCOMPARE(aboutWindows(), QList<Form1*>{about});
+    }
+
+    // As the program runs: the application's loop ends when the main window is closed, though
+    // the about window is still open.
+    void closingTheMainWindowEndsTheProgramWhileItIsOpen() {
+        frmKolvex window;
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QVERIFY(openAbout());
+        QTimer::singleShot(0, &window, &QWidget::close);
+        QTimer::singleShot(5000, [] { QCoreApplication::exit(1); });
+        QCOMPARE(QApplication::exec(), 0);
+    }
+};
+
+QTEST_MAIN(Form1Test)
+#include "Form1_test.moc"
