@@ -1,6 +1,8 @@
 #include "ui/FileDialog.h"
+#include "ui/Form1.h"
 #include "ui/MessageBox.h"
 #include "ui/frmKolvex.h"
+#include "ui/frmView.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -99,6 +101,7 @@ private slots:
     void browse();
     void browseDialogAcceptsNewName();
     void drop();
+    void viewerAndAboutWindow();
 
 private:
     template <typename Control> Control* control(const char* name) const {
@@ -658,6 +661,42 @@ void frmKolvexTest::drop() {
     }
     QCOMPARE(state(), kPlainFile);
     QVERIFY(!control<QLineEdit>("txtFile")->acceptDrops());
+}
+
+void frmKolvexTest::viewerAndAboutWindow() {
+    select(file(QStringLiteral("shown.txt"), "shown"));
+    bool viewerShown = false;
+    auto* poll = new QTimer(window.get());
+    connect(poll, &QTimer::timeout, window.get(), [&] {
+        if (auto* viewer = qobject_cast<frmView*>(QApplication::activeModalWidget())) {
+            poll->stop();
+            viewerShown = true;
+            viewer->reject();
+        }
+    });
+    poll->start(20);
+    click("cmdView");
+    QVERIFY(viewerShown);
+    QVERIFY(messages.empty());
+
+    // Each picture opens the about window; a second click leaves a single one.
+    const auto aboutWindows = [] {
+        QList<QWidget*> shown;
+        for (QWidget* widget : QApplication::topLevelWidgets()) {
+            if (qobject_cast<Form1*>(widget) && widget->isVisible()) {
+                shown << widget;
+            }
+        }
+        return shown;
+    };
+    for (const char* picture : {"Picture1", "Picture2"}) {
+        QVERIFY(aboutWindows().isEmpty());
+        QTest::mouseClick(control<QLabel>(picture), Qt::LeftButton);
+        QCOMPARE(aboutWindows().size(), 1);
+        QTest::mouseClick(control<QLabel>("Picture1"), Qt::LeftButton);
+        QCOMPARE(aboutWindows().size(), 1);
+        aboutWindows().constFirst()->close();
+    }
 }
 
 QTEST_MAIN(frmKolvexTest)
