@@ -45,6 +45,7 @@ QRect twipsRect(int left, int top, int width, int height) {
 
 QFont msSansSerif(qreal points, bool bold = false) {
     QFont font(QStringLiteral("MS Sans Serif"));
+    font.setStyleHint(QFont::SansSerif);
     font.setPointSizeF(points);
     font.setBold(bold);
     return font;
