@@ -26,6 +26,9 @@ constexpr bool isArmour(char c) {
     return c >= ';' && c <= 'z';
 }
 
+// Whether every character of the text does.
+bool isArmour(std::string_view text);
+
 // The size of the sealed file that a content of contentSize bytes becomes.
 std::uint64_t sealedFileSize(std::uint64_t contentSize);
 

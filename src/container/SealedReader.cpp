@@ -2,6 +2,9 @@
 
 #include "container/SealedFormat.h"
 
+#include <algorithm>
+#include <cstring>
+
 namespace kolvex {
 namespace {
 
@@ -25,14 +28,65 @@ SealedReader::SealedReader(const std::string& path) : file_(path), buffer_(kBuff
 }
 
 std::size_t SealedReader::readBody(std::string& chunk, std::size_t count) {
-    chunk.clear();
-    while (chunk.size() < count && (position_ < end_ || fill())) {
-        const char c = buffer_[position_++];
-        if (!isLineEnd(c)) {
-            chunk.push_back(c);
+    chunk.resize(count);
+    std::size_t got = 0;
+    while (got < count && (position_ < end_ || fill())) {
+        // The run up to the next line end, copied whole: lines are long, line ends few.
+        const char* begin = buffer_.data() + position_;
+        const std::size_t n = std::min(end_ - position_, count - got);
+        const char* stop = static_cast<const char*>(std::memchr(begin, '\r', n));
+        const std::size_t beforeCr = stop == nullptr ? n : static_cast<std::size_t>(stop - begin);
+        stop = static_cast<const char*>(std::memchr(begin, '\n', beforeCr));
+        const std::size_t run = stop == nullptr ? beforeCr : static_cast<std::size_t>(stop - begin);
+        std::memcpy(chunk.data() + got, begin, run);
+        got += run;
+        position_ += run;
+        if (run < n) { // passes over the line end, a CR LF at once
+            position_ +=
+                begin[run] == '\r' && position_ + 1 < end_ && begin[run + 1] == '\n' ? 2 : 1;
         }
     }
-    return chunk.size();
+    chunk.resize(got);
+    return got;
+}
+
+std::optional<std::uint64_t> SealedReader::armourBodyLength() {
+    std::uint64_t length = 0;
+    while (position_ < end_ || fill()) {
+        const auto* in = reinterpret_cast<const unsigned char*>(buffer_.data()) + position_;
+        const std::size_t n = end_ - position_;
+        std::size_t lineEnds = 0;
+        unsigned outside = 0;
+        const auto look = [&](std::size_t from, std::size_t size) {
+            // Local sums: stores through references might alias the bytes and stop the compiler.
+            // Byte-wide sums (a block has at most 64 line ends): sixteen characters a step.
+            std::uint8_t count = 0;
+            std::uint8_t bad = 0;
+            for (std::size_t j = from; j < from + size; ++j) {
+                const std::uint8_t c = in[j];
+                const auto lineEnd = static_cast<std::uint8_t>((c == '\r') | (c == '\n'));
+                const auto armour =
+                    static_cast<std::uint8_t>(static_cast<std::uint8_t>(c - ';') < 64);
+                count = static_cast<std::uint8_t>(count + lineEnd);
+                bad = static_cast<std::uint8_t>(bad | ((lineEnd | armour) ^ 1));
+            }
+            lineEnds += count;
+            outside |= bad;
+        };
+        // Blocks of a fixed size without branches, so that the compiler checks many at once.
+        constexpr std::size_t kBlock = 64;
+        std::size_t i = 0;
+        for (; i + kBlock <= n; i += kBlock) {
+            look(i, kBlock);
+        }
+        look(i, n - i);
+        if (outside != 0) {
+            return std::nullopt;
+        }
+        length += n - lineEnds;
+        position_ = end_;
+    }
+    return length;
 }
 
 bool SealedReader::fill() {

@@ -3,6 +3,8 @@
 #include "runtime/InputFile.h"
 
 #include <cstddef>
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -21,6 +23,10 @@ public:
 
     // Replaces chunk with the next body characters, up to count of them; fewer only at the end.
     std::size_t readBody(std::string& chunk, std::size_t count);
+
+    // Reads the rest of the body without keeping it: its length in characters, or nothing when
+    // one of them lies outside the armour alphabet.
+    std::optional<std::uint64_t> armourBodyLength();
 
 private:
     bool fill();

@@ -19,7 +19,7 @@ namespace {
 
 // Chunks of whole armour groups (3 codes, 4 characters), so that passing the content through
 // the cipher piece by piece gives exactly what one pass over the whole text would.
-constexpr std::size_t kGroups = 1 << 16;
+constexpr std::size_t kGroups = 1 << 14;
 constexpr std::size_t kContentChunk = 3 * kGroups;
 constexpr std::size_t kBodyChunk = 4 * kGroups;
 
@@ -48,20 +48,6 @@ std::string checkDigest(std::string_view saltDigest, std::string_view codes) {
     input.reserve(saltDigest.size() + codes.size());
     input.append(saltDigest).append(codes);
     return Hash(input);
-}
-
-// Counts the body's characters; nothing when one of them lies outside the armour alphabet.
-std::optional<std::uint64_t> validBodyLength(const std::string& path) {
-    SealedReader reader(path);
-    std::string chunk;
-    std::uint64_t length = 0;
-    while (const std::size_t got = reader.readBody(chunk, kBodyChunk)) {
-        if (!std::all_of(chunk.begin(), chunk.end(), isArmour)) {
-            return std::nullopt;
-        }
-        length += got;
-    }
-    return length;
 }
 
 } // namespace
@@ -94,12 +80,15 @@ Outcome sealFile(const std::string& path, std::string_view password, const Clock
     Cipher cipher;
     cipher.KeyString(header);
     SealedWriter writer(replacement, header);
-    std::string chunk(kContentChunk, '\0');
-    WipeOnExit wipeChunk(chunk);
+    std::string piece;
+    WipeOnExit wipePiece(piece);
     for (std::size_t got = kContentChunk; got == kContentChunk;) {
+        // Read straight into the text that the cipher takes over, and wipes, instead of a copy.
+        piece.resize(kContentChunk);
         // A short read is the end: a file that grows meanwhile must not break a group apart.
-        got = content.read(chunk.data(), kContentChunk);
-        cipher.Text(chunk.substr(0, got));
+        got = content.read(piece.data(), kContentChunk);
+        piece.resize(got);
+        cipher.Text(std::move(piece));
         cipher.DoXor();
         cipher.Stretch();
         writer.append(cipher.Text());
@@ -130,7 +119,7 @@ Outcome openSealedFile(const std::string& path, std::string_view password) {
     }
 
     // Every character is checked and counted before anything is written.
-    const std::optional<std::uint64_t> bodyLength = validBodyLength(path);
+    const std::optional<std::uint64_t> bodyLength = SealedReader(path).armourBodyLength();
     if (!bodyLength) {
         return Outcome::Damaged;
     }
@@ -149,7 +138,7 @@ Outcome openSealedFile(const std::string& path, std::string_view password) {
     std::uint64_t read = 0;
     while (const std::size_t got = reader.readBody(body, kBodyChunk)) {
         // The file changed since it was checked: leave it as it is now.
-        if (!std::all_of(body.begin(), body.end(), isArmour)) {
+        if (!isArmour(body)) {
             return Outcome::Damaged;
         }
         read += got;

@@ -4,7 +4,6 @@
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
-#include <iterator>
 #include <set>
 #include <string>
 #include <sys/stat.h>
@@ -22,7 +21,10 @@ inline void writeFile(const fs::path& path, const std::string& content) {
 
 inline std::string readFile(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    std::string content(fs::file_size(path), '\0');
+    in.read(content.data(), static_cast<std::streamsize>(content.size()));
+    EXPECT_TRUE(in.good()) << path;
+    return content;
 }
 
 // Every byte value in turn, n bytes long.

@@ -1,0 +1,545 @@
+#include "TestFiles.h"
+#include "cipher/Cipher.h"
+#include "container/Hash.h"
+#include "container/SealedFormat.h"
+#include "container/Sealing.h"
+#include "runtime/FileError.h"
+
+#include <algorithm>
+#include <fcntl.h>
+#include <functional>
+#include <gtest/gtest.h>
+#include <linux/fs.h>
+#include <random>
+#include <string>
+#include <sys/ioctl.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+namespace kolvex {
+namespace {
+
+using test::allBytes;
+using test::readFile;
+using test::writeFile;
+namespace fs = std::filesystem;
+
+class FixedClock final : public Clock {
+public:
+    explicit FixedClock(LocalTime time) : time_(time) {}
+    LocalTime now() const override { return time_; }
+
+private:
+    LocalTime time_;
+};
+
+const FixedClock kWinterEvening({21, 12, 2026, 85634.53f});
+const FixedClock kSpringMorning({3, 4, 2025, 30001.25f});
+
+// "пароль" typed in the window, and its Windows-1251 codes.
+const std::string kPassword = "\xD0\xBF\xD0\xB0\xD1\x80\xD0\xBE\xD0\xBB\xD1\x8C";
+const std::string kPasswordCodes = "\xEF\xE0\xF0\xEE\xEB\xFC";
+
+std::string randomBytes(std::size_t n, unsigned seed) {
+    std::mt19937 rng(seed);
+    std::uniform_int_distribution<int> code(0, 255);
+    std::string text(n, '\0');
+    for (char& c : text) {
+        c = static_cast<char>(code(rng));
+    }
+    return text;
+}
+
+// The lines of a sealed file, each without its CR LF; fails when a line end is anything else.
+std::vector<std::string> crlfLines(const std::string& sealed) {
+    std::vector<std::string> lines;
+    std::size_t start = 0;
+    while (start < sealed.size()) {
+        const std::size_t end = sealed.find("\r\n", start);
+        if (end == std::string::npos) {
+            ADD_FAILURE() << "the file does not end with CR LF";
+            break;
+        }
+        lines.push_back(sealed.substr(start, end - start));
+        start = end + 2;
+    }
+    return lines;
+}
+
+std::string joinedBody(const std::string& sealed) {
+    const std::vector<std::string> lines = crlfLines(sealed);
+    std::string body;
+    for (std::size_t i = 1; i < lines.size(); ++i) {
+        body += lines[i];
+    }
+    return body;
+}
+
+// The layout of a sealed file of a content of n bytes, character by character.
+void expectWellFormed(const std::string& sealed, std::size_t n) {
+    ASSERT_EQ(sealed.size(), sealedFileSize(n));
+    const std::vector<std::string> lines = crlfLines(sealed);
+    ASSERT_GE(lines.size(), 2u);
+    EXPECT_EQ(lines[0].size(), kHeaderLength);
+    EXPECT_EQ(lines[0].substr(0, 8), "[Kolvex]");
+    const std::size_t bodyLength = n + (n + 2) / 3;
+    EXPECT_EQ(lines.size() - 1, std::max<std::size_t>(1, (bodyLength + 69) / 70));
+    for (std::size_t i = 1; i < lines.size(); ++i) {
+        const bool last = i + 1 == lines.size();
+        EXPECT_TRUE(last ? lines[i].size() <= 70 : lines[i].size() == 70) << "line " << i;
+    }
+    const std::string armoured = lines[0].substr(8) + joinedBody(sealed);
+    EXPECT_TRUE(
+        std::all_of(armoured.begin(), armoured.end(), [](char c) { return c >= ';' && c <= 'z'; }));
+}
+
+std::string rewrapped(const std::string& sealed, std::size_t width, const std::string& end) {
+    const std::string body = joinedBody(sealed);
+    std::string out = sealed.substr(0, kHeaderLength) + end;
+    for (std::size_t i = 0; i < body.size(); i += width) {
+        out += body.substr(i, width) + end;
+    }
+    return out;
+}
+
+class SealingTest : public test::TempFolder {
+protected:
+    Outcome seal(const fs::path& path, const std::string& password = kPassword,
+                 const Clock& clock = kWinterEvening) {
+        return sealFile(path, password, clock);
+    }
+
+    Outcome open(const fs::path& path, const std::string& password = kPassword) {
+        return openSealedFile(path, password);
+    }
+
+    // Seals the content in a file of its own and returns the sealed bytes.
+    std::string sealedOf(const std::string& content, const std::string& password = kPassword,
+                         const Clock& clock = kWinterEvening) {
+        const auto path = file("source");
+        writeFile(path, content);
+        EXPECT_EQ(seal(path, password, clock), Outcome::Done);
+        return readFile(path);
+    }
+
+    // Opens the given sealed bytes and returns what the file holds afterwards.
+    std::string openedOf(const std::string& sealed, Outcome expected = Outcome::Done,
+                         const std::string& password = kPassword) {
+        const auto path = file("sealed");
+        writeFile(path, sealed);
+        EXPECT_EQ(open(path, password), expected);
+        return readFile(path);
+    }
+};
+
+TEST_F(SealingTest, EveryShortLengthRoundTrips) {
+    for (std::size_t n = 0; n <= 300; ++n) {
+        const std::string content = n % 2 == 0 ? allBytes(n) : randomBytes(n, unsigned(n));
+        const auto path = file("f");
+        writeFile(path, content);
+        ASSERT_EQ(seal(path), Outcome::Done) << n;
+        const std::string sealed = readFile(path);
+        expectWellFormed(sealed, n);
+        ASSERT_EQ(open(path), Outcome::Done) << n;
+        ASSERT_EQ(readFile(path), content) << n;
+    }
+}
+
+TEST_F(SealingTest, LargeFilesRoundTrip) {
+    // Sizes that end in a short group and fall across the chunks at different places.
+    for (const std::size_t n : {std::size_t{5} << 20, (std::size_t{3} << 20) + 1}) {
+        const std::string content = randomBytes(n, 7);
+        const auto path = file("large");
+        writeFile(path, content);
+        ASSERT_EQ(seal(path), Outcome::Done);
+        EXPECT_EQ(fs::file_size(path), sealedFileSize(n));
+        ASSERT_EQ(open(path), Outcome::Done);
+        EXPECT_TRUE(readFile(path) == content) << n;
+    }
+}
+
+TEST_F(SealingTest, AnyEncodablePasswordWorks) {
+    const std::string content = allBytes(1000);
+    for (const std::string& password : {std::string(), std::string("secret"), kPassword,
+                                        std::string("\xE2\x82\xAC 1"), std::string(5000, 'p')}) {
+        EXPECT_EQ(openedOf(sealedOf(content, password), Outcome::Done, password), content)
+            << password.size();
+    }
+}
+
+TEST_F(SealingTest, SizesAndLines) {
+    struct Row {
+        std::size_t content;
+        std::uint64_t sealed;
+        std::vector<std::size_t> bodyLines;
+    };
+    const Row rows[] = {
+        {0, 28, {0}}, {1, 30, {2}}, {52, 98, {70}}, {53, 101, {70, 1}}, {105, 170, {70, 70}}};
+    for (const Row& row : rows) {
+        const std::string sealed = sealedOf(allBytes(row.content));
+        EXPECT_EQ(sealed.size(), row.sealed) << row.content;
+        std::vector<std::size_t> lengths;
+        for (const std::string& line : crlfLines(sealed)) {
+            lengths.push_back(line.size());
+        }
+        lengths.erase(lengths.begin()); // the header line
+        EXPECT_EQ(lengths, row.bodyLines) << row.content;
+    }
+}
+
+TEST_F(SealingTest, HeaderComesFromTheClockAndThePassword) {
+    const std::string sealed = sealedOf("content");
+    const std::string salt = Hash("21.12.2026"
+                                  "85634.53");
+    EXPECT_EQ(sealed.substr(0, kHeaderLength), "[Kolvex]" + salt + Hash(salt + kPasswordCodes));
+}
+
+TEST_F(SealingTest, DifferentClocksGiveDifferentSealsThatBothOpen) {
+    const std::string content = allBytes(500);
+    const std::string winter = sealedOf(content, kPassword, kWinterEvening);
+    const std::string spring = sealedOf(content, kPassword, kSpringMorning);
+    EXPECT_NE(winter.substr(8, 8), spring.substr(8, 8));
+    EXPECT_NE(winter.substr(16, 8), spring.substr(16, 8));
+    EXPECT_NE(joinedBody(winter), joinedBody(spring));
+    EXPECT_EQ(openedOf(winter), content);
+    EXPECT_EQ(openedOf(spring), content);
+}
+
+TEST_F(SealingTest, ChunkedSealingMatchesOneWholeTextPass) {
+    // Several chunks and a short last group.
+    const std::string content = randomBytes((std::size_t{3} << 18) + 1001, 11);
+    const std::string sealed = sealedOf(content);
+    Cipher whole;
+    whole.KeyString(sealed.substr(0, kHeaderLength));
+    whole.Text(content);
+    whole.DoXor();
+    whole.Stretch();
+    const std::string body = joinedBody(sealed);
+    EXPECT_TRUE(body == whole.Text());
+
+    // Opening in chunks gives the whole text back, also from lines that break every chunk apart.
+    EXPECT_TRUE(openedOf(rewrapped(sealed, 4097, "\r\n")) == content);
+}
+
+TEST_F(SealingTest, WrongPasswordLeavesTheFileAlone) {
+    const auto path = file("f");
+    writeFile(path, allBytes(200));
+    ASSERT_EQ(seal(path), Outcome::Done);
+    const std::string sealed = readFile(path);
+    for (const std::string& wrong : {std::string(),
+                                     std::string("\xD0\x9F\xD0\xB0\xD1\x80\xD0\xBE"
+                                                 "\xD0\xBB\xD1\x8C"),
+                                     kPassword + " "}) {
+        EXPECT_EQ(open(path, wrong), Outcome::WrongPassword);
+        EXPECT_EQ(readFile(path), sealed);
+    }
+    EXPECT_EQ(open(path), Outcome::Done);
+}
+
+TEST_F(SealingTest, HeadersThatFailThePasswordCheck) {
+    const std::string sealed = sealedOf(allBytes(100));
+    const std::string salt = sealed.substr(8, 8);
+    const std::string check = sealed.substr(16, 8);
+    const std::string rest = sealed.substr(kHeaderLength);
+    struct Row {
+        const char* name;
+        std::string sealed;
+    };
+    const Row rows[] = {
+        {"first line shorter than the header", sealed.substr(0, 23) + rest},
+        {"no first line", rest.substr(2)},
+        // The check digest stands at its place, but also earlier in the line: the first counts.
+        {"check digest before its place", check + salt + check + rest},
+    };
+    for (const Row& row : rows) {
+        EXPECT_EQ(openedOf(row.sealed, Outcome::WrongPassword), row.sealed) << row.name;
+    }
+    // The signature itself is not tested when opening: the same line with it opens.
+    EXPECT_EQ(openedOf("[Kolvex]" + salt + check + rest), allBytes(100));
+}
+
+TEST_F(SealingTest, ReshapedSealedFilesOpenToTheSameContent) {
+    const std::string content = allBytes(400);
+    const std::string sealed = sealedOf(content);
+    const std::string header = sealed.substr(0, kHeaderLength);
+    struct Row {
+        const char* name;
+        std::string sealed;
+        std::string content;
+    };
+    const Row rows[] = {
+        {"as sealed", sealed, content},
+        {"re-wrapped at 64", rewrapped(sealed, 64, "\r\n"), content},
+        {"re-wrapped at 1", rewrapped(sealed, 1, "\r\n"), content},
+        {"re-wrapped at 71", rewrapped(sealed, 71, "\r\n"), content},
+        {"joined into one line", rewrapped(sealed, 100000, "\r\n"), content},
+        {"empty lines after the body", sealed + "\r\n\r\n\n\r", content},
+        {"LF only", rewrapped(sealed, 70, "\n"), content},
+        {"CR only", rewrapped(sealed, 70, "\r"), content},
+        {"no line end at the end", sealed.substr(0, sealed.size() - 2), content},
+        {"header lost its line end", header + sealed.substr(kHeaderLength + 2), content},
+        {"header line alone", header + "\r\n", ""},
+        {"header alone without its line end", header, ""},
+    };
+    for (const Row& row : rows) {
+        EXPECT_EQ(openedOf(row.sealed), row.content) << row.name;
+    }
+}
+
+TEST_F(SealingTest, BodyOutsideTheArmourIsDamaged) {
+    const std::string small = sealedOf(allBytes(100));
+    // A bad character far beyond the first chunk: nothing is written before all is checked.
+    std::string large = sealedOf(randomBytes(std::size_t{1} << 20, 3));
+    large[large.size() - 10] = '~';
+    struct Row {
+        const char* name;
+        std::string sealed;
+    };
+    std::vector<Row> rows = {{"at the end of a large body", large}};
+    for (const char bad : {' ', ':', '{', '\0', '\t', '\xFF', '\x80'}) {
+        std::string damaged = small;
+        damaged[kHeaderLength + 2 + 40] = bad;
+        rows.push_back({"in a line", damaged});
+    }
+    rows.push_back({"after the body", small + "abc\x01\r\n"});
+    rows.push_back({"on the header line",
+                    small.substr(0, kHeaderLength) + "ab!" + small.substr(kHeaderLength)});
+    for (const Row& row : rows) {
+        EXPECT_EQ(openedOf(row.sealed, Outcome::Damaged), row.sealed) << row.name;
+    }
+}
+
+TEST_F(SealingTest, PasswordThatWindows1251CannotHoldIsRefusedFirst) {
+    const std::string sealed = sealedOf("plain");
+    for (const std::string& password :
+         {std::string("\xE5\xAF\x86"), std::string("ok\xF0\x9F\x98\x80"), std::string("\xFF"),
+          std::string("\xD0")}) {
+        const auto plain = file("plain");
+        writeFile(plain, "plain");
+        EXPECT_EQ(seal(plain, password), Outcome::PasswordNotEncodable);
+        EXPECT_EQ(readFile(plain), "plain");
+        EXPECT_EQ(openedOf(sealed, Outcome::PasswordNotEncodable, password), sealed);
+        // Before anything is read: a missing file does not matter yet.
+        EXPECT_EQ(seal(file("missing"), password), Outcome::PasswordNotEncodable);
+        EXPECT_EQ(open(file("missing"), password), Outcome::PasswordNotEncodable);
+    }
+}
+
+TEST_F(SealingTest, SymbolicLinkKeepsPointingAtTheSealedTarget) {
+    const auto target = file("target");
+    const auto link = file("link");
+    writeFile(target, "content");
+    fs::create_symlink(target, link);
+    ASSERT_EQ(seal(link), Outcome::Done);
+    EXPECT_TRUE(fs::is_symlink(link));
+    EXPECT_EQ(readFile(target).substr(0, 8), "[Kolvex]");
+    ASSERT_EQ(open(link), Outcome::Done);
+    EXPECT_TRUE(fs::is_symlink(link));
+    EXPECT_EQ(readFile(target), "content");
+}
+
+TEST_F(SealingTest, HardLinkedFileIsRefused) {
+    const auto plain = file("plain");
+    writeFile(plain, "content");
+    fs::create_hard_link(plain, file("other name"));
+    EXPECT_EQ(seal(plain), Outcome::HardLinked);
+    EXPECT_EQ(readFile(plain), "content");
+
+    const std::string sealed = sealedOf("content");
+    const auto path = file("sealed");
+    writeFile(path, sealed);
+    fs::create_hard_link(path, file("second name"));
+    EXPECT_EQ(open(path), Outcome::HardLinked);
+    EXPECT_EQ(readFile(path), sealed);
+    EXPECT_EQ(entries(),
+              (std::set<std::string>{"plain", "other name", "sealed", "second name", "source"}));
+}
+
+TEST_F(SealingTest, ImmutableFileIsNotWritable) {
+    const std::string sealed = sealedOf("content");
+    for (const std::string& content : {std::string("content"), sealed}) {
+        const auto path = file("f");
+        writeFile(path, content);
+        const int fd = ::open(path.c_str(), O_RDONLY);
+        ASSERT_GE(fd, 0);
+        int flags = FS_IMMUTABLE_FL;
+        const bool set = ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+        if (!set) {
+            ::close(fd);
+            GTEST_SKIP() << "the immutable flag cannot be set here (needs root and support)";
+        }
+        const Outcome outcome = content == sealed ? open(path) : seal(path);
+        flags = 0;
+        EXPECT_EQ(::ioctl(fd, FS_IOC_SETFLAGS, &flags), 0);
+        ::close(fd);
+        EXPECT_EQ(outcome, Outcome::NotWritable);
+        EXPECT_EQ(readFile(path), content);
+    }
+}
+
+// Permission bits count even for a rename that could get past them.
+TEST_F(SealingTest, ReadOnlyFileOrFolderIsNotWritable) {
+    const std::string sealed = sealedOf("content");
+    fs::remove(file("source"));
+    struct Row {
+        const char* name;
+        mode_t fileMode;
+        mode_t folderMode;
+    };
+    const Row rows[] = {{"read-only file", 0444, 0755}, {"read-only folder", 0644, 0555}};
+    for (const Row& row : rows) {
+        for (const std::string& content : {std::string("content"), sealed}) {
+            const auto path = file("f");
+            writeFile(path, content);
+            ASSERT_EQ(::chmod(path.c_str(), row.fileMode), 0);
+            test::handOver(path);
+            test::handOver(dir_);
+            ASSERT_EQ(::chmod(dir_.c_str(), row.folderMode), 0);
+            Outcome outcome{};
+            bool writable = false;
+            {
+                test::Unprivileged unprivileged;
+                writable = ::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) == 0 &&
+                           ::faccessat(AT_FDCWD, dir_.c_str(), W_OK, AT_EACCESS) == 0;
+                if (!writable) {
+                    outcome = content == sealed ? open(path) : seal(path);
+                }
+            }
+            ASSERT_EQ(::chmod(dir_.c_str(), 0755), 0);
+            if (writable) {
+                GTEST_SKIP() << "permission bits do not bind this user";
+            }
+            EXPECT_EQ(outcome, Outcome::NotWritable) << row.name;
+            EXPECT_EQ(readFile(path), content) << row.name;
+            EXPECT_EQ(entries(), std::set<std::string>{"f"}) << row.name;
+            fs::remove(path);
+        }
+    }
+}
+
+// A small file system of its own, so that the folder's free space is known.
+class FullDiskTest : public SealingTest {
+protected:
+    void SetUp() override {
+        SealingTest::SetUp();
+        if (::geteuid() != 0) {
+            GTEST_SKIP() << "mounting a small tmpfs needs root";
+        }
+        disk_ = dir_ / "disk";
+        fs::create_directory(disk_);
+        if (::mount("tmpfs", disk_.c_str(), "tmpfs", 0, "size=1m") != 0) {
+            GTEST_SKIP() << "cannot mount a tmpfs here";
+        }
+        mounted_ = true;
+    }
+
+    void TearDown() override {
+        if (mounted_) {
+            EXPECT_EQ(::umount(disk_.c_str()), 0);
+        }
+        SealingTest::TearDown();
+    }
+
+    // Leaves about this much free space on the small disk.
+    void fillLeaving(std::uint64_t free) {
+        const auto space = fs::space(disk_);
+        writeFile(disk_ / "filler", std::string(space.available - free, 'x'));
+    }
+
+    std::set<std::string> diskEntries() const {
+        std::set<std::string> names;
+        for (const auto& entry : fs::directory_iterator(disk_)) {
+            names.insert(entry.path().filename().string());
+        }
+        return names;
+    }
+
+    fs::path disk_;
+    bool mounted_ = false;
+};
+
+TEST_F(FullDiskTest, SealedFileThatCannotFitIsRefused) {
+    const auto path = disk_ / "f";
+    const std::string content = randomBytes(300000, 5);
+    writeFile(path, content);
+    fillLeaving(350000); // the sealed file needs about 412 KB
+    EXPECT_EQ(seal(path), Outcome::NoSpace);
+    EXPECT_EQ(readFile(path), content);
+    EXPECT_EQ(diskEntries(), (std::set<std::string>{"f", "filler"}));
+}
+
+TEST_F(FullDiskTest, OpenedContentThatCannotFitIsRefused) {
+    const auto path = disk_ / "f";
+    const std::string content = randomBytes(300000, 5);
+    writeFile(path, content);
+    ASSERT_EQ(seal(path), Outcome::Done);
+    const std::string sealed = readFile(path);
+    fillLeaving(250000);
+    EXPECT_EQ(open(path), Outcome::NoSpace);
+    EXPECT_EQ(readFile(path), sealed);
+    EXPECT_EQ(diskEntries(), (std::set<std::string>{"f", "filler"}));
+}
+
+// tests/data/golden.sealed was sealed once with the password "золото-42" at 21.12.2026, 85634.53
+// seconds; its content is the 256 byte values 0 to 255 in order, then "Kolvex golden fixture\n".
+// Every later build must open it: a failure here means files sealed so far no longer open.
+TEST_F(SealingTest, GoldenFixtureOpensAndSealsAlike) {
+    const std::string password = "\xD0\xB7\xD0\xBE\xD0\xBB\xD0\xBE\xD1\x82\xD0\xBE-42";
+    std::string content;
+    for (int code = 0; code < 256; ++code) {
+        content.push_back(static_cast<char>(code));
+    }
+    content += "Kolvex golden fixture\n";
+    const std::string golden = readFile(fs::path(KOLVEX_TEST_DATA) / "golden.sealed");
+    ASSERT_EQ(golden.size(), sealedFileSize(content.size()));
+
+    EXPECT_EQ(openedOf(golden, Outcome::Done, password), content);
+    EXPECT_EQ(sealedOf(content, password, kWinterEvening), golden);
+}
+
+TEST_F(SealingTest, FileOperationsThatFailThrowAndLeaveNoStrayFile) {
+    const std::string sealed = sealedOf("content");
+    fs::remove(file("source"));
+    for (const auto& operation : std::vector<std::function<Outcome(const fs::path&)>>{
+             [this](const fs::path& p) { return seal(p); },
+             [this](const fs::path& p) { return open(p); }}) {
+        EXPECT_THROW((void)operation(file("missing")), FileError);
+        EXPECT_THROW((void)operation(dir_), FileError);
+        EXPECT_TRUE(entries().empty());
+    }
+}
+
+TEST_F(SealingTest, UnreadableFileThrowsAndStaysAsItWas) {
+    const std::string sealed = sealedOf("content");
+    fs::remove(file("source"));
+    for (const std::string& content : {std::string("content"), sealed}) {
+        const auto path = file("f");
+        writeFile(path, content);
+        ASSERT_EQ(::chmod(path.c_str(), 0200), 0);
+        test::handOver(path);
+        test::handOver(dir_);
+        bool threw = false;
+        bool readable = false;
+        {
+            test::Unprivileged unprivileged;
+            readable = ::faccessat(AT_FDCWD, path.c_str(), R_OK, AT_EACCESS) == 0;
+            try {
+                (void)(content == sealed ? open(path) : seal(path));
+            } catch (const FileError& error) {
+                threw = error.path() == path.string();
+            }
+        }
+        if (readable) {
+            GTEST_SKIP() << "a write-only file stays readable for this user";
+        }
+        EXPECT_TRUE(threw);
+        EXPECT_EQ(readFile(path), content);
+        EXPECT_EQ(entries(), std::set<std::string>{"f"});
+        fs::remove(path);
+    }
+}
+
+} // namespace
+} // namespace kolvex
