@@ -1,6 +1,7 @@
 #include "container/SealedReader.h"
 
 #include "container/SealedFormat.h"
+#include "runtime/Wipe.h"
 
 #include <algorithm>
 #include <cstring>
@@ -25,6 +26,10 @@ SealedReader::SealedReader(const std::string& path) : file_(path), buffer_(kBuff
         header_.push_back(c);
         ++position_;
     }
+}
+
+SealedReader::~SealedReader() {
+    wipe(header_);
 }
 
 std::size_t SealedReader::readBody(std::string& chunk, std::size_t count) {

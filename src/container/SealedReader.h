@@ -17,6 +17,9 @@ namespace kolvex {
 class SealedReader {
 public:
     explicit SealedReader(const std::string& path);
+    ~SealedReader(); // wipes the header: it is the body's key
+    SealedReader(const SealedReader&) = delete;
+    SealedReader& operator=(const SealedReader&) = delete;
 
     // The first line, at most its first 24 characters.
     const std::string& header() const noexcept { return header_; }

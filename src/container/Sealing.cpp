@@ -23,10 +23,11 @@ constexpr std::size_t kGroups = 1 << 14;
 constexpr std::size_t kContentChunk = 3 * kGroups;
 constexpr std::size_t kBodyChunk = 4 * kGroups;
 
-Outcome refusal(SafeReplacement::Check check) {
+// The outcome that refuses a replacement, nothing when it may go ahead.
+std::optional<Outcome> refusal(SafeReplacement::Check check) {
     switch (check) {
     case SafeReplacement::Check::Ok:
-        break;
+        return std::nullopt;
     case SafeReplacement::Check::NotWritable:
         return Outcome::NotWritable;
     case SafeReplacement::Check::HardLinked:
@@ -34,7 +35,7 @@ Outcome refusal(SafeReplacement::Check check) {
     case SafeReplacement::Check::NoSpace:
         return Outcome::NoSpace;
     }
-    return Outcome::Done;
+    return Outcome::NotWritable;
 }
 
 Outcome committed(SafeReplacement& replacement) {
@@ -63,9 +64,8 @@ Outcome sealFile(const std::string& path, std::string_view password, const Clock
 
     InputFile content(path);
     SafeReplacement replacement(path);
-    if (const auto check = replacement.check(sealedFileSize(content.size()));
-        check != SafeReplacement::Check::Ok) {
-        return refusal(check);
+    if (const auto refused = refusal(replacement.check(sealedFileSize(content.size())))) {
+        return *refused;
     }
 
     const LocalTime now = clock.now();
@@ -124,9 +124,8 @@ Outcome openSealedFile(const std::string& path, std::string_view password) {
         return Outcome::Damaged;
     }
     SafeReplacement replacement(path);
-    if (const auto status = replacement.check(contentSize(*bodyLength));
-        status != SafeReplacement::Check::Ok) {
-        return refusal(status);
+    if (const auto refused = refusal(replacement.check(contentSize(*bodyLength)))) {
+        return *refused;
     }
 
     Cipher cipher;

@@ -153,26 +153,53 @@ TEST_F(ReaderTest, LineEndsAndLineLengths) {
 }
 
 TEST_F(ReaderTest, ChunksJoinAcrossBufferAndLineBoundaries) {
-    // Far more than the reader's buffer, in lines of an odd width.
+    // Far more than the reader's 64 KiB buffer. Lines of 7 put a CR last in the first buffer and
+    // its LF first in the next; lines of 61 cut the buffers inside a line.
     std::string body;
     for (std::size_t i = 0; i < 200000; ++i) {
         body.push_back(static_cast<char>(';' + i % 64));
     }
-    std::string content = "[Kolvex]SSSSSSSSQQQQQQQQ\r\n";
-    for (std::size_t i = 0; i < body.size(); i += 61) {
-        content += body.substr(i, 61) + "\r\n";
+    for (const std::size_t width : {std::size_t{7}, std::size_t{61}}) {
+        std::string content = "[Kolvex]SSSSSSSSQQQQQQQQ\r\n";
+        for (std::size_t i = 0; i < body.size(); i += width) {
+            content += body.substr(i, width) + "\r\n";
+        }
+        const auto path = file("sealed");
+        writeFile(path, content);
+        SealedReader reader(path);
+        std::string joined;
+        std::string chunk;
+        while (const std::size_t got = reader.readBody(chunk, 4096)) {
+            EXPECT_EQ(got, chunk.size());
+            EXPECT_TRUE(got == 4096 || joined.size() + got == body.size());
+            joined += chunk;
+        }
+        EXPECT_TRUE(joined == body) << width;
+        EXPECT_EQ(SealedReader(path).armourBodyLength(), body.size()) << width;
+    }
+}
+
+TEST_F(ReaderTest, ArmourBodyLengthFindsAnyCharacterOutsideTheAlphabet) {
+    const std::string header = "[Kolvex]SSSSSSSSQQQQQQQQ";
+    std::string body;
+    for (std::size_t i = 0; i < 200; ++i) {
+        body.push_back(static_cast<char>(';' + i * 5 % 64));
     }
     const auto path = file("sealed");
-    writeFile(path, content);
-    SealedReader reader(path);
-    std::string joined;
-    std::string chunk;
-    while (const std::size_t got = reader.readBody(chunk, 4096)) {
-        EXPECT_EQ(got, chunk.size());
-        EXPECT_TRUE(got == 4096 || joined.size() + got == body.size());
-        joined += chunk;
+    writeFile(path, header + "\r\n" + body.substr(0, 70) + "\n" + body.substr(70) + "\r\r\n");
+    EXPECT_EQ(SealedReader(path).armourBodyLength(), body.size());
+    // Every place, in whole blocks and in the rest, and the characters either side of the range.
+    for (std::size_t at = 0; at < body.size(); ++at) {
+        for (const char bad : {':', '{', '\0', '\xFF'}) {
+            std::string damaged = body;
+            damaged[at] = bad;
+            writeFile(path, header + "\r\n" + damaged + "\r\n");
+            ASSERT_EQ(SealedReader(path).armourBodyLength(), std::nullopt) << at << " " << int(bad);
+        }
     }
-    EXPECT_EQ(joined, body);
+    // The header is not part of the body and is not checked here.
+    writeFile(path, "[Kolvex]!!!!!!!!QQQQQQQQ\r\n" + body);
+    EXPECT_EQ(SealedReader(path).armourBodyLength(), body.size());
 }
 
 TEST_F(ReaderTest, MissingFileOrFolderThrows) {
