@@ -208,7 +208,7 @@ private slots:
     void showsASealedFileLineByLine() {
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("sealed.txt"));
-        QVERIFY(QFile::copy(QStringLiteral(KOLVEX_TEST_DATA "/viewer-sealed.txt"), path));
+        QVERIFY(QFile::copy(QStringLiteral(KOLVEX_TEST_DATA "/viewer.sealed"), path));
         QWidget caller;
         QPixmap picture(32, 32);
         picture.fill(Qt::red);
@@ -217,12 +217,16 @@ private slots:
             path,
             [&](frmView& viewer) {
                 const kolvex::ui::TextView& view = textArea(viewer);
-                QCOMPARE(view.lineCount(), 4);
-                QCOMPARE(view.lineText(0), QStringLiteral("[Kolvex]dNmADGiBV?FrpCYF"));
-                QCOMPARE(view.lineText(1), QStringLiteral("qBJWBmAW@L`pMJbRHSjGCBUzqcvuiaZRZEazft_"
-                                                          "DJpPfNyp@DcfgzuCF]wCBbt_lg=vhPI"));
-                QCOMPARE(view.lineText(2), QStringLiteral("zBV_KZmmzEPtn"));
-                QCOMPARE(view.lineText(3), QString());
+                QCOMPARE(view.lineCount(), 40);
+                QCOMPARE(view.lineText(0), QStringLiteral("[Kolvex]B=log?_d@bKpiFX["));
+                QCOMPARE(view.lineText(1), QStringLiteral("RSxEK>j@LkILl@x^jbLn=ayqImLor<HVOqZCc<"
+                                                          "ksp<zXLJVDdXuJMYRmIPaSkhdBNA<tVE"));
+                for (int line = 2; line < 38; ++line) {
+                    QCOMPARE(view.lineText(line).size(), 70);
+                }
+                QCOMPARE(view.lineText(38), QStringLiteral("fSsZjW=>Yk_NR]@IOAxxpm@in_lM[IZnMqV`"
+                                                           "FXaaPGWEIksYEgCHVACiF]mQR=bk"));
+                QCOMPARE(view.lineText(39), QString());
                 QVERIFY(viewer.isModal());
                 QCOMPARE(viewer.size(), QSize(482, 249));
                 QCOMPARE(view.geometry(), viewer.rect());
@@ -234,6 +238,9 @@ private slots:
                          screen.topLeft() +
                              QPoint(kolvex::ui::centredEdge(screen.width(), frame.width()),
                                     kolvex::ui::centredEdge(screen.height(), frame.height())));
+                if (const QByteArray shot = qgetenv("KOLVEX_SCREENSHOT"); !shot.isEmpty()) {
+                    QVERIFY(viewer.grab().save(QString::fromLocal8Bit(shot)));
+                }
             },
             &caller);
         QVERIFY(shown);
