@@ -171,7 +171,7 @@ private slots:
         QTest::addColumn<QByteArray>("line");
         const QByteArray xs(1 << 20, 'x');
         QTest::newRow("no tab") << xs + QByteArray("end\x01", 4);
-        QTest::newRow("tabs") << xs + QByteArray("\tend\tz\0", 9);
+        QTest::newRow("tabs") << xs + QByteArray("\tend\tz\0", 7);
         QTest::newRow("view starts inside a tab, 1") << QByteArray(100000, '\t') + "ab";
         QTest::newRow("view starts inside a tab, 2") << QByteArray(100000, '\t') + "abc";
     }
