@@ -357,23 +357,48 @@ TEST_F(SealingTest, HardLinkedFileIsRefused) {
               (std::set<std::string>{"plain", "other name", "sealed", "second name", "source"}));
 }
 
+// Sets a file's immutable flag for its lifetime; restores the former flags on every path out,
+// so that a failing test leaves nothing behind that cannot be removed.
+class Immutable {
+public:
+    explicit Immutable(const fs::path& path) : fd_(::open(path.c_str(), O_RDONLY)) {
+        if (fd_ >= 0 && ::ioctl(fd_, FS_IOC_GETFLAGS, &former_) == 0) {
+            int flags = former_ | FS_IMMUTABLE_FL;
+            set_ = ::ioctl(fd_, FS_IOC_SETFLAGS, &flags) == 0;
+        }
+    }
+    ~Immutable() {
+        if (set_) {
+            EXPECT_EQ(::ioctl(fd_, FS_IOC_SETFLAGS, &former_), 0);
+        }
+        if (fd_ >= 0) {
+            ::close(fd_);
+        }
+    }
+    Immutable(const Immutable&) = delete;
+    Immutable& operator=(const Immutable&) = delete;
+
+    bool set() const { return set_; }
+
+private:
+    int fd_;
+    int former_ = 0;
+    bool set_ = false;
+};
+
 TEST_F(SealingTest, ImmutableFileIsNotWritable) {
     const std::string sealed = sealedOf("content");
     for (const std::string& content : {std::string("content"), sealed}) {
         const auto path = file("f");
         writeFile(path, content);
-        const int fd = ::open(path.c_str(), O_RDONLY);
-        ASSERT_GE(fd, 0);
-        int flags = FS_IMMUTABLE_FL;
-        const bool set = ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
-        if (!set) {
-            ::close(fd);
-            GTEST_SKIP() << "the immutable flag cannot be set here (needs root and support)";
+        Outcome outcome{};
+        {
+            const Immutable immutable(path);
+            if (!immutable.set()) {
+                GTEST_SKIP() << "the immutable flag cannot be set here (needs root and support)";
+            }
+            outcome = content == sealed ? open(path) : seal(path);
         }
-        const Outcome outcome = content == sealed ? open(path) : seal(path);
-        flags = 0;
-        EXPECT_EQ(::ioctl(fd, FS_IOC_SETFLAGS, &flags), 0);
-        ::close(fd);
         EXPECT_EQ(outcome, Outcome::NotWritable);
         EXPECT_EQ(readFile(path), content);
     }
