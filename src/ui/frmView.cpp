@@ -49,6 +49,7 @@ frmView::frmView(QWidget* caller, const QString& path, std::string viewText)
     : QDialog(caller, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::CustomizeWindowHint |
                           Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
       rtfView(new kolvex::ui::TextView(this)) {
+    setObjectName(QStringLiteral("frmView"));
     // A title shows "[*]" only when doubled; a path holding it must still read exactly.
     QString shownPath = path;
     shownPath.replace(QStringLiteral("[*]"), QStringLiteral("[*][*]"));
