@@ -79,6 +79,34 @@ void BM_Shrink(benchmark::State& state) {
     state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(kSize));
 }
 
+// Stretch and Shrink as sealing and opening use them: over chunks of 48 KiB that the heap reuses,
+// so the figure is the passes' own cost, not the first touch of fresh pages.
+constexpr std::size_t kSmallChunk = 3u << 14;
+
+void armourInChunks(benchmark::State& state, void (kolvex::Cipher::*pass)(),
+                    const std::string& chunk) {
+    kolvex::Cipher cipher;
+    for (auto _ : state) {
+        for (std::size_t done = 0; done < kSize; done += kSmallChunk) {
+            cipher.Text(chunk);
+            (cipher.*pass)();
+        }
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(kSize));
+}
+
+void BM_StretchChunked(benchmark::State& state) {
+    armourInChunks(state, &kolvex::Cipher::Stretch, randomBytes(kSmallChunk));
+}
+
+void BM_ShrinkChunked(benchmark::State& state) {
+    kolvex::Cipher cipher;
+    cipher.Text(randomBytes(kSmallChunk));
+    cipher.Stretch();
+    armourInChunks(state, &kolvex::Cipher::Shrink, cipher.Text());
+}
+
 // How sealing uses the cipher: 64 MiB passed through in chunks of 768 KiB (a multiple of 3 codes),
 // text in, XOR, armour, text out.
 constexpr std::size_t kChunk = 3u << 18;
@@ -105,5 +133,7 @@ BENCHMARK(BM_CopyToNewText)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DoXor)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Stretch)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Shrink)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StretchChunked)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ShrinkChunked)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SealChunks)->Unit(benchmark::kMillisecond);
 BENCHMARK_MAIN();
