@@ -1,0 +1,98 @@
+#pragma once
+
+#include <algorithm>
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <gtest/gtest.h>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+namespace kolvex::test {
+
+// One run of the fault driver program: what it printed, or that it was killed.
+struct DriverRun {
+    std::string outcome; // an Outcome's name, or "FileError <step> <errno>"
+    long calls = 0;      // calls of the point, or of all points
+    int leakedDescriptors = 0;
+    bool killed = false;
+};
+
+struct DriverPlan {
+    std::string action;
+    std::string point = "-";
+    long n = 0;
+    int error = 0;
+    bool named = false;        // the file system refuses unnamed new files
+    bool unprivileged = false; // the driver runs as user and group 65534
+};
+
+// Runs the driver on the file with libfiu's POSIX wrappers preloaded.
+inline DriverRun drive(const std::string& operation, const std::string& path,
+                       const DriverPlan& plan) {
+    DriverRun run;
+    int output[2];
+    if (::pipe(output) != 0) {
+        ADD_FAILURE() << "pipe: " << std::strerror(errno);
+        return run;
+    }
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::dup2(output[1], STDOUT_FILENO);
+        ::close(output[0]);
+        ::close(output[1]);
+        if (plan.unprivileged && (::setgid(65534) != 0 || ::setuid(65534) != 0)) {
+            ::_exit(3);
+        }
+        ::setenv("LD_PRELOAD", KOLVEX_FIU_PRELOAD, 1);
+        const std::string n = std::to_string(plan.n);
+        const std::string error = std::to_string(plan.error);
+        const char* const args[] = {KOLVEX_FAULT_DRIVER,
+                                    operation.c_str(),
+                                    path.c_str(),
+                                    plan.named ? "named" : "unnamed",
+                                    plan.action.c_str(),
+                                    plan.point.c_str(),
+                                    n.c_str(),
+                                    error.c_str(),
+                                    nullptr};
+        ::execv(KOLVEX_FAULT_DRIVER, const_cast<char* const*>(args));
+        ::_exit(127);
+    }
+    ::close(output[1]);
+    std::string printed;
+    char chunk[256];
+    for (ssize_t got; (got = ::read(output[0], chunk, sizeof chunk)) != 0;) {
+        if (got < 0 && errno != EINTR) {
+            break;
+        }
+        printed.append(chunk, static_cast<std::size_t>(std::max<ssize_t>(got, 0)));
+    }
+    ::close(output[0]);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    if (WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) {
+        run.killed = true;
+        return run;
+    }
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+        ADD_FAILURE() << "the driver ended with status " << status << ": " << printed;
+        return run;
+    }
+    // The outcome's words, then the two counts.
+    const std::size_t fdsAt = printed.find_last_of(' ');
+    const std::size_t callsAt = printed.find_last_of(' ', fdsAt - 1);
+    run.outcome = printed.substr(0, callsAt);
+    run.calls = std::strtol(printed.c_str() + callsAt, nullptr, 10);
+    run.leakedDescriptors = static_cast<int>(std::strtol(printed.c_str() + fdsAt, nullptr, 10));
+    return run;
+}
+
+inline std::string fileError(int step, int error) {
+    return "FileError " + std::to_string(step) + " " + std::to_string(error);
+}
+
+} // namespace kolvex::test

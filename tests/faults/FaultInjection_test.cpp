@@ -1,0 +1,160 @@
+// Every system call of sealing and of opening made to fail in turn, in a driver process: once at
+// the n-th call, and from the n-th call on, for every n until the operation makes fewer calls.
+#include "Driver.h"
+#include "TestFiles.h"
+#include "runtime/FileError.h"
+
+#include <cerrno>
+#include <gtest/gtest.h>
+#include <iostream>
+#include <string>
+#include <sys/xattr.h>
+#include <tuple>
+
+namespace kolvex {
+namespace {
+
+namespace fs = std::filesystem;
+using test::DriverPlan;
+using test::DriverRun;
+using test::fileError;
+using test::readFile;
+using test::writeFile;
+using Step = FileError::Step;
+
+int step(Step s) {
+    return static_cast<int>(s);
+}
+
+// Sealing or opening, with unnamed new files or (where the file system has none) named ones.
+using Kind = std::tuple<std::string, bool>;
+
+class FaultInjectionTest : public test::TempFolder, public ::testing::WithParamInterface<Kind> {
+protected:
+    void SetUp() override {
+        TempFolder::SetUp();
+        path_ = file("f");
+        // Over a megabyte either way, so that the new content takes more than one write.
+        const std::string plain = test::allBytes((std::size_t{1} << 20) + 1001);
+        writeFile(path_, plain);
+        ASSERT_EQ(drive("seal", {"none"}).outcome, "Done");
+        const std::string sealed = readFile(path_);
+        former_ = sealing() ? plain : sealed;
+        new_ = sealing() ? sealed : plain;
+    }
+
+    bool sealing() const { return std::get<0>(GetParam()) == "seal"; }
+
+    DriverRun drive(const std::string& operation, DriverPlan plan) const {
+        plan.named = std::get<1>(GetParam());
+        return test::drive(operation, path_.string(), plan);
+    }
+
+    DriverRun drive(DriverPlan plan) const { return drive(std::get<0>(GetParam()), plan); }
+
+    // The former content again, with an extended attribute where the file system keeps them,
+    // so that copying attributes has calls to fail too.
+    void reset() const {
+        writeFile(path_, former_);
+        (void)::setxattr(path_.c_str(), "user.kolvex", "x", 1, 0);
+    }
+
+    // What every run must show, whatever failed: an outcome that tells the truth about the file,
+    // the file holding all of its former or all of its new bytes, and nothing beside it.
+    void expectIntact(const DriverRun& run, bool descriptorsCount) const {
+        const bool done = run.outcome == "Done" || run.outcome == "DoneNotDurable";
+        EXPECT_EQ(readFile(path_), done ? new_ : former_) << run.outcome;
+        EXPECT_EQ(entries(), std::set<std::string>{"f"}) << run.outcome;
+        if (descriptorsCount) {
+            EXPECT_EQ(run.leakedDescriptors, 0) << run.outcome;
+        }
+    }
+
+    fs::path path_;
+    std::string former_;
+    std::string new_;
+};
+
+std::string kindName(const ::testing::TestParamInfo<Kind>& info) {
+    return (std::get<0>(info.param) == "seal" ? "Seal" : "Open") +
+           std::string(std::get<1>(info.param) ? "Named" : "Unnamed");
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, FaultInjectionTest,
+                         ::testing::Combine(::testing::Values("seal", "open"), ::testing::Bool()),
+                         kindName);
+
+TEST_P(FaultInjectionTest, EveryCallFailingInTurnIsReportedAndLeavesTheFormerBytes) {
+    struct Row {
+        const char* point;
+        int error;
+        // A failure that changes nothing the operation relies on: a close of a descriptor only
+        // read from, the open that only asks for the immutable flag. It may still end in Done.
+        bool mayNotMatter;
+    };
+    const Row rows[] = {
+        {"posix/io/oc/open", EACCES, true},  {"posix/io/oc/close", EIO, true},
+        {"posix/io/rw/read", EIO, false},    {"posix/io/rw/write", ENOSPC, false},
+        {"posix/io/sync/fsync", EIO, false}, {"posix/io/dir/rename", EACCES, false},
+        {"kolvex/io/linkat", ENOSPC, false}, {"kolvex/io/fchmod", EPERM, false},
+        {"kolvex/io/fchown", EIO, false},    {"kolvex/io/listxattr", EIO, false},
+        {"kolvex/io/getxattr", EIO, false},  {"kolvex/io/fsetxattr", ENOSPC, false},
+        {"kolvex/io/stat", EIO, false},      {"kolvex/io/fstat", EIO, false},
+        {"kolvex/io/statvfs", EIO, false},   {"kolvex/io/faccessat", EACCES, false},
+        {"kolvex/io/ioctl", EIO, false},     {"kolvex/io/realpath", EIO, false},
+    };
+    long injected = 0;
+    std::string counts;
+    for (const Row& row : rows) {
+        for (const std::string action : {"once", "from"}) {
+            long n = 1;
+            for (;; ++n) {
+                SCOPED_TRACE(std::string(row.point) + " " + action + " from call " +
+                             std::to_string(n));
+                reset();
+                const DriverRun run = drive({action, row.point, n, row.error});
+                if (run.calls < n) { // nothing failed: the operation went through
+                    EXPECT_EQ(run.outcome, "Done");
+                    expectIntact(run, true);
+                    break;
+                }
+                ++injected;
+                if (!row.mayNotMatter) {
+                    EXPECT_NE(run.outcome, "Done");
+                }
+                // A close that the wrapper fails leaves its descriptor open.
+                expectIntact(run, std::string(row.point) != "posix/io/oc/close");
+            }
+            counts += " " + std::string(row.point).substr(std::string(row.point).rfind('/') + 1) +
+                      (action == "once" ? "=" : "/") + std::to_string(n - 1);
+        }
+    }
+    std::cout << kindName({GetParam(), 0}) << ": " << injected << " injected failures, calls"
+              << counts << "\n";
+    RecordProperty("injected", std::to_string(injected));
+}
+
+// The two failures that save helpers commonly get wrong.
+TEST_P(FaultInjectionTest, AShortWriteThenNoSpaceAndASyncFailingAfterEveryWrite) {
+    long writes = 0;
+    for (long n = 1;; ++n) {
+        SCOPED_TRACE("write " + std::to_string(n) + " cut short");
+        reset();
+        const DriverRun run = drive({"short", "posix/io/rw/write", n, ENOSPC});
+        if (run.calls < n) {
+            break;
+        }
+        ++writes;
+        EXPECT_EQ(run.outcome, fileError(step(Step::Write), ENOSPC));
+        expectIntact(run, true);
+    }
+    EXPECT_GE(writes, 2);
+
+    reset();
+    const DriverRun run = drive({"once", "posix/io/sync/fsync", 1, EIO});
+    EXPECT_EQ(run.outcome, fileError(step(Step::Sync), EIO));
+    expectIntact(run, true);
+}
+
+} // namespace
+} // namespace kolvex

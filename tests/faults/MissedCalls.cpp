@@ -1,0 +1,151 @@
+// The system calls of sealing and opening that libfiu's POSIX wrappers do not see, made to fail
+// through failure points of their own ("kolvex/io/<call>"). Defined in the driver program, these
+// take the place of the C library's functions for the core linked into it; each fails with the
+// errno given as the point's failure information, or goes on to the next definition.
+#include <cerrno>
+#include <cstdarg>
+#include <cstdint>
+#include <cstdlib>
+#include <dlfcn.h>
+#include <fcntl.h>
+#include <fiu.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <sys/xattr.h>
+#include <unistd.h>
+
+namespace {
+
+bool failing(const char* point) {
+    if (fiu_fail(point) == 0) {
+        return false;
+    }
+    errno = static_cast<int>(reinterpret_cast<std::intptr_t>(fiu_failinfo()));
+    return true;
+}
+
+template <typename Function> Function next(const char* name) {
+    void* found = ::dlsym(RTLD_NEXT, name);
+    if (found == nullptr) {
+        std::abort();
+    }
+    return reinterpret_cast<Function>(found);
+}
+
+} // namespace
+
+// Calls the next definition of the function this macro stands in.
+#define KOLVEX_NEXT(name, ...)                                                                     \
+    do {                                                                                           \
+        static const auto real = next<decltype(&::name)>(#name);                                   \
+        return real(__VA_ARGS__);                                                                  \
+    } while (false)
+
+extern "C" {
+
+// Only the unnamed new file has a point of its own, so that a test can refuse it and have the
+// named one made; every open, that one included, goes on to libfiu's wrapper.
+int open(const char* path, int flags, ...) {
+    mode_t mode = 0;
+    if ((flags & O_CREAT) != 0 || (flags & O_TMPFILE) == O_TMPFILE) {
+        va_list args;
+        va_start(args, flags);
+        mode = static_cast<mode_t>(va_arg(args, int));
+        va_end(args);
+    }
+    if ((flags & O_TMPFILE) == O_TMPFILE && failing("kolvex/io/tmpfile")) {
+        return -1;
+    }
+    KOLVEX_NEXT(open, path, flags, mode);
+}
+
+int linkat(int fromFolder, const char* from, int toFolder, const char* to, int flags) noexcept {
+    if (failing("kolvex/io/linkat")) {
+        return -1;
+    }
+    KOLVEX_NEXT(linkat, fromFolder, from, toFolder, to, flags);
+}
+
+int fchmod(int fd, mode_t mode) noexcept {
+    if (failing("kolvex/io/fchmod")) {
+        return -1;
+    }
+    KOLVEX_NEXT(fchmod, fd, mode);
+}
+
+int fchown(int fd, uid_t owner, gid_t group) noexcept {
+    if (failing("kolvex/io/fchown")) {
+        return -1;
+    }
+    KOLVEX_NEXT(fchown, fd, owner, group);
+}
+
+ssize_t listxattr(const char* path, char* names, size_t size) noexcept {
+    if (failing("kolvex/io/listxattr")) {
+        return -1;
+    }
+    KOLVEX_NEXT(listxattr, path, names, size);
+}
+
+ssize_t getxattr(const char* path, const char* name, void* value, size_t size) noexcept {
+    if (failing("kolvex/io/getxattr")) {
+        return -1;
+    }
+    KOLVEX_NEXT(getxattr, path, name, value, size);
+}
+
+int fsetxattr(int fd, const char* name, const void* value, size_t size, int flags) noexcept {
+    if (failing("kolvex/io/fsetxattr")) {
+        return -1;
+    }
+    KOLVEX_NEXT(fsetxattr, fd, name, value, size, flags);
+}
+
+int stat(const char* path, struct stat* status) noexcept {
+    if (failing("kolvex/io/stat")) {
+        return -1;
+    }
+    KOLVEX_NEXT(stat, path, status);
+}
+
+int fstat(int fd, struct stat* status) noexcept {
+    if (failing("kolvex/io/fstat")) {
+        return -1;
+    }
+    KOLVEX_NEXT(fstat, fd, status);
+}
+
+int statvfs(const char* path, struct statvfs* space) noexcept {
+    if (failing("kolvex/io/statvfs")) {
+        return -1;
+    }
+    KOLVEX_NEXT(statvfs, path, space);
+}
+
+int faccessat(int folder, const char* path, int mode, int flags) noexcept {
+    if (failing("kolvex/io/faccessat")) {
+        return -1;
+    }
+    KOLVEX_NEXT(faccessat, folder, path, mode, flags);
+}
+
+int ioctl(int fd, unsigned long request, ...) noexcept {
+    va_list args;
+    va_start(args, request);
+    void* argument = va_arg(args, void*);
+    va_end(args);
+    if (failing("kolvex/io/ioctl")) {
+        return -1;
+    }
+    KOLVEX_NEXT(ioctl, fd, request, argument);
+}
+
+char* realpath(const char* path, char* resolved) noexcept {
+    if (failing("kolvex/io/realpath")) {
+        return nullptr;
+    }
+    KOLVEX_NEXT(realpath, path, resolved);
+}
+
+} // extern "C"
