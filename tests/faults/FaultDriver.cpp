@@ -41,7 +41,7 @@ using namespace kolvex;
 // Every call of sealing and opening that can fail: libfiu's wrappers, then the driver's own.
 const char* const kPoints[] = {
     "posix/io/oc/open",    "posix/io/oc/close",   "posix/io/rw/read",    "posix/io/rw/write",
-    "posix/io/sync/fsync", "posix/io/dir/rename", "posix/io/dir/unlink", "kolvex/io/linkat",
+    "posix/io/sync/fsync", "posix/io/dir/rename", "kolvex/io/unlinkat",  "kolvex/io/linkat",
     "kolvex/io/fchmod",    "kolvex/io/fchown",    "kolvex/io/listxattr", "kolvex/io/getxattr",
     "kolvex/io/fsetxattr", "kolvex/io/stat",      "kolvex/io/fstat",     "kolvex/io/statvfs",
     "kolvex/io/faccessat", "kolvex/io/ioctl",     "kolvex/io/realpath",

@@ -67,6 +67,13 @@ int linkat(int fromFolder, const char* from, int toFolder, const char* to, int f
     KOLVEX_NEXT(linkat, fromFolder, from, toFolder, to, flags);
 }
 
+int unlinkat(int folder, const char* path, int flags) noexcept {
+    if (failing("kolvex/io/unlinkat")) {
+        return -1;
+    }
+    KOLVEX_NEXT(unlinkat, folder, path, flags);
+}
+
 int fchmod(int fd, mode_t mode) noexcept {
     if (failing("kolvex/io/fchmod")) {
         return -1;

@@ -1,0 +1,106 @@
+// Sealing and opening killed at every system call in turn: the file holds all of its former or
+// all of its new bytes afterwards, never a mix and never nothing.
+#include "Driver.h"
+#include "TestFiles.h"
+
+#include <gtest/gtest.h>
+#include <iostream>
+#include <string>
+#include <tuple>
+
+namespace kolvex {
+namespace {
+
+namespace fs = std::filesystem;
+using test::DriverRun;
+using test::readFile;
+using test::writeFile;
+
+// Sealing or opening, with unnamed new files or (where the file system has none) named ones.
+using Kind = std::tuple<std::string, bool>;
+
+class CrashTest : public test::TempFolder, public ::testing::WithParamInterface<Kind> {
+protected:
+    void SetUp() override {
+        TempFolder::SetUp();
+        path_ = file("f");
+        const std::string plain = test::allBytes((std::size_t{1} << 20) + 1001);
+        writeFile(path_, plain);
+        ASSERT_EQ(test::drive("seal", path_.string(), {"none"}).outcome, "Done");
+        const std::string sealed = readFile(path_);
+        former_ = sealing() ? plain : sealed;
+        new_ = sealing() ? sealed : plain;
+    }
+
+    bool sealing() const { return std::get<0>(GetParam()) == "seal"; }
+    bool named() const { return std::get<1>(GetParam()); }
+
+    void reset() const {
+        for (const auto& entry : fs::directory_iterator(dir_)) {
+            fs::remove(entry.path());
+        }
+        writeFile(path_, former_);
+    }
+
+    fs::path path_;
+    std::string former_;
+    std::string new_;
+};
+
+std::string kindName(const ::testing::TestParamInfo<Kind>& info) {
+    return (std::get<0>(info.param) == "seal" ? "Seal" : "Open") +
+           std::string(std::get<1>(info.param) ? "Named" : "Unnamed");
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, CrashTest,
+                         ::testing::Combine(::testing::Values("seal", "open"), ::testing::Bool()),
+                         kindName);
+
+TEST_P(CrashTest, KilledAtAnyCallTheFileHoldsItsFormerOrItsNewContent) {
+    long points = 0;
+    long leftBehind = 0;
+    long newFrom = 0; // the first crash point after which the file held its new content
+    for (long n = 1;; ++n) {
+        SCOPED_TRACE("killed at call " + std::to_string(n));
+        reset();
+        const DriverRun run =
+            test::drive(std::get<0>(GetParam()), path_.string(), {"kill", "-", n, 0, named()});
+        if (!run.killed) {
+            EXPECT_EQ(run.outcome, "Done");
+            EXPECT_EQ(readFile(path_), new_);
+            EXPECT_LT(run.calls, n);
+            break;
+        }
+        ++points;
+        const std::string held = readFile(path_);
+        ASSERT_TRUE(held == former_ || held == new_) << held.size() << " bytes";
+        // One rename makes the change: before it the former content, after it the new.
+        if (held == new_ && newFrom == 0) {
+            newFrom = n;
+        }
+        EXPECT_EQ(held == new_, newFrom != 0);
+        // What a crash leaves beside the file: at most the new file under its hidden name.
+        // An unnamed one gets that name only once it is complete and on disk.
+        std::set<std::string> beside = entries();
+        beside.erase("f");
+        ASSERT_LE(beside.size(), 1u);
+        if (!beside.empty()) {
+            ++leftBehind;
+            const std::string name = *beside.begin();
+            EXPECT_EQ(name.rfind(".f.kolvex-", 0), 0u) << name;
+            const std::string left = readFile(dir_ / name);
+            if (named()) {
+                EXPECT_EQ(left, new_.substr(0, left.size()));
+            } else {
+                EXPECT_EQ(left, new_);
+            }
+        }
+    }
+    EXPECT_GT(newFrom, 0);
+    std::cout << kindName({GetParam(), 0}) << ": " << points << " crash points, new content from "
+              << newFrom << ", a hidden new file left by " << leftBehind << "\n";
+    RecordProperty("crashPoints", std::to_string(points));
+}
+
+} // namespace
+} // namespace kolvex

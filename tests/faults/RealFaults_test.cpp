@@ -1,0 +1,277 @@
+// Faults that the kernel itself reports, not injected ones: a full disk, a folder made read-only
+// or moved away while a file is sealed or opened, a file replaced by a folder, a file that another
+// program holds open.
+#include "Driver.h"
+#include "TestFiles.h"
+#include "container/SealedFormat.h"
+#include "container/Sealing.h"
+#include "runtime/FileError.h"
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <functional>
+#include <gtest/gtest.h>
+#include <iostream>
+#include <string>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace kolvex {
+namespace {
+
+namespace fs = std::filesystem;
+using test::DriverPlan;
+using test::DriverRun;
+using test::readFile;
+using test::writeFile;
+using Names = std::set<std::string>;
+
+const std::string kPassword = "\xD0\xBF\xD0\xB0\xD1\x80\xD0\xBE\xD0\xBB\xD1\x8C"; // the driver's
+
+class FixedClock final : public Clock {
+public:
+    LocalTime now() const override { return {21, 12, 2026, 85634.53f}; }
+};
+
+bool done(const std::string& outcome) {
+    return outcome == "Done" || outcome == "DoneNotDurable";
+}
+
+std::set<std::string> namesIn(const fs::path& folder) {
+    std::set<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder)) {
+        names.insert(entry.path().filename().string());
+    }
+    return names;
+}
+
+// The file in a folder of its own, "box", with its former and its new content for sealing and
+// for opening.
+class RealFaultTest : public test::TempFolder {
+protected:
+    void SetUp() override {
+        TempFolder::SetUp();
+        box_ = file("box");
+        fs::create_directory(box_);
+    }
+
+    void TearDown() override {
+        if (mounted_) {
+            EXPECT_EQ(::umount2(box_.c_str(), MNT_DETACH), 0) << std::strerror(errno);
+        }
+        TempFolder::TearDown();
+    }
+
+    // A small disk of its own in the box; false when it cannot be had here.
+    bool mountSmallDisk(const char* options) {
+        if (::geteuid() != 0 ||
+            ::mount("tmpfs", box_.c_str(), "tmpfs", MS_NOSUID | MS_NODEV, options) != 0) {
+            return false;
+        }
+        mounted_ = true;
+        return true;
+    }
+
+    // Seals the plain content once with the driver, for the former content of the openings.
+    void makeContents(std::size_t size) {
+        plain_ = test::allBytes(size);
+        writeFile(box_ / "f", plain_);
+        ASSERT_EQ(test::drive("seal", (box_ / "f").string(), {"none"}).outcome, "Done");
+        sealed_ = readFile(box_ / "f");
+        fs::remove(box_ / "f");
+    }
+
+    const std::string& former(const std::string& operation) const {
+        return operation == "seal" ? plain_ : sealed_;
+    }
+    const std::string& renewed(const std::string& operation) const {
+        return operation == "seal" ? sealed_ : plain_;
+    }
+
+    // Runs the operation with the action at every call in turn until it finishes before the
+    // action's call; check sees each run in which the action happened. Returns their number.
+    long sweep(const std::string& operation, DriverPlan plan, const std::function<void()>& reset,
+               const std::function<void(const DriverRun&)>& check) {
+        for (plan.n = 1;; ++plan.n) {
+            SCOPED_TRACE(operation + ": " + plan.action + " at call " + std::to_string(plan.n));
+            reset();
+            const DriverRun run = test::drive(operation, (box_ / "f").string(), plan);
+            if (run.calls < plan.n) {
+                EXPECT_EQ(run.outcome, "Done");
+                return plan.n - 1;
+            }
+            check(run);
+        }
+    }
+
+    fs::path box_;
+    bool mounted_ = false;
+    std::string plain_;
+    std::string sealed_;
+};
+
+TEST_F(RealFaultTest, NoInodeLeftFailsWithNoSpaceAndKeepsTheFile) {
+    if (!mountSmallDisk("size=1m,nr_inodes=16")) {
+        GTEST_SKIP() << "mounting a small tmpfs needs root and support";
+    }
+    const std::string sealed = [&] {
+        writeFile(box_ / "f", "content");
+        EXPECT_EQ(sealFile(box_ / "f", kPassword, FixedClock()), Outcome::Done);
+        return readFile(box_ / "f");
+    }();
+    for (int i = 0;; ++i) { // every inode taken
+        const std::string name = (box_ / ("taken" + std::to_string(i))).string();
+        const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0600);
+        if (fd < 0) {
+            ASSERT_EQ(errno, ENOSPC);
+            break;
+        }
+        ::close(fd);
+    }
+    const Names before = namesIn(box_);
+    for (const std::string& content : {std::string("content"), sealed}) {
+        writeFile(box_ / "f", content);
+        try {
+            (void)(content == sealed ? openSealedFile(box_ / "f", kPassword)
+                                     : sealFile(box_ / "f", kPassword, FixedClock()));
+            ADD_FAILURE() << "reported success without an inode";
+        } catch (const FileError& failure) {
+            EXPECT_EQ(failure.error(), ENOSPC);
+            EXPECT_EQ(failure.step(), FileError::Step::Open);
+        }
+        EXPECT_EQ(readFile(box_ / "f"), content);
+        EXPECT_EQ(namesIn(box_), before);
+    }
+}
+
+TEST_F(RealFaultTest, TheDiskFillingUpAtAnyCallLeavesTheFormerOrTheNewContent) {
+    if (!mountSmallDisk("size=4m")) {
+        GTEST_SKIP() << "mounting a small tmpfs needs root and support";
+    }
+    makeContents((std::size_t{1} << 20) + 1001);
+    for (const bool named : {false, true}) {
+        for (const std::string operation : {"seal", "open"}) {
+            long failed = 0;
+            const long calls = sweep(
+                operation, {"fill", "-", 0, 0, named},
+                [&] {
+                    fs::remove(box_ / "filler");
+                    writeFile(box_ / "f", former(operation));
+                },
+                [&](const DriverRun& run) {
+                    failed += done(run.outcome) ? 0 : 1;
+                    EXPECT_EQ(readFile(box_ / "f"),
+                              done(run.outcome) ? renewed(operation) : former(operation))
+                        << run.outcome;
+                    EXPECT_EQ(namesIn(box_), (Names{"f", "filler"})) << run.outcome;
+                });
+            // Full before the new content is complete: it cannot be written.
+            EXPECT_GT(failed, 0);
+            std::cout << operation << (named ? ", named" : "") << ": disk full at " << calls
+                      << " calls in turn, " << failed << " failed\n";
+        }
+    }
+}
+
+// A folder taken away or made read-only by someone else while the operation runs.
+TEST_F(RealFaultTest, TheFolderMovedAwayOrMadeReadOnlyAtAnyCall) {
+    makeContents(100000);
+    const bool root = ::geteuid() == 0;
+    const fs::path gone = file("box.gone");
+    for (const bool named : {false, true}) {
+        for (const std::string operation : {"seal", "open"}) {
+            for (const std::string action : {"vanish", "lock"}) {
+                // Where the folder ends up, and what may be left in it: nothing can be removed
+                // from a read-only folder, so a new file named before that stays.
+                const fs::path folder = action == "vanish" ? gone : box_;
+                long leftBehind = 0;
+                const long calls = sweep(
+                    operation, {action, "-", 0, 0, named, root && action == "lock"},
+                    [&] {
+                        std::error_code missing;
+                        fs::permissions(box_, fs::perms::owner_all, missing);
+                        fs::remove_all(box_);
+                        fs::remove_all(gone);
+                        fs::create_directory(box_);
+                        writeFile(box_ / "f", former(operation));
+                        test::handOver(dir_);
+                        test::handOver(box_);
+                        test::handOver(box_ / "f");
+                    },
+                    [&](const DriverRun& run) {
+                        EXPECT_EQ(readFile(folder / "f"),
+                                  done(run.outcome) ? renewed(operation) : former(operation))
+                            << run.outcome;
+                        Names beside = namesIn(folder);
+                        beside.erase("f");
+                        if (!beside.empty()) {
+                            ++leftBehind;
+                        }
+                        if (action == "vanish" || beside.size() > 1) {
+                            EXPECT_EQ(beside, Names{}) << run.outcome;
+                        }
+                        EXPECT_EQ(namesIn(dir_), (Names{folder.filename()})) << run.outcome;
+                    });
+                std::cout << operation << (named ? ", named" : "") << ": folder " << action
+                          << " at " << calls << " calls in turn, a hidden new file left by "
+                          << leftBehind << "\n";
+            }
+        }
+    }
+}
+
+TEST_F(RealFaultTest, AFileReplacedByAFolderAfterItsClassificationIsLeftAlone) {
+    makeContents(1000);
+    const fs::path path = box_ / "f";
+    for (const std::string& content : {plain_, sealed_}) {
+        writeFile(path, content);
+        const bool isSealedFile = isSealed(path);
+        EXPECT_EQ(isSealedFile, content == sealed_);
+        fs::remove(path);
+        fs::create_directory(path);
+        writeFile(path / "inside", content);
+        EXPECT_THROW((void)(isSealedFile ? openSealedFile(path, kPassword)
+                                         : sealFile(path, kPassword, FixedClock())),
+                     FileError);
+        EXPECT_EQ(namesIn(path), Names{"inside"});
+        EXPECT_EQ(readFile(path / "inside"), content);
+        EXPECT_EQ(namesIn(box_), Names{"f"});
+        fs::remove_all(path);
+    }
+}
+
+// Linux has no mandatory locks: a program that has the file open keeps its former content,
+// reading or writing, and the operation tells the truth about the file at the path.
+TEST_F(RealFaultTest, AProgramHoldingTheFileOpenKeepsTheFormerFile) {
+    makeContents(100000);
+    const fs::path path = box_ / "f";
+    for (const std::string& content : {plain_, sealed_}) {
+        writeFile(path, content);
+        const int reader = ::open(path.c_str(), O_RDONLY);
+        const int writer = ::open(path.c_str(), O_WRONLY);
+        ASSERT_GE(reader, 0);
+        ASSERT_GE(writer, 0);
+        const bool sealing = content == plain_;
+        const Outcome outcome =
+            sealing ? sealFile(path, kPassword, FixedClock()) : openSealedFile(path, kPassword);
+        EXPECT_EQ(outcome, Outcome::Done);
+        const std::string renewedContent = sealing ? sealed_ : plain_;
+        EXPECT_EQ(readFile(path), renewedContent);
+
+        std::string seen(content.size() + 1, '\0');
+        EXPECT_EQ(::pread(reader, seen.data(), seen.size(), 0),
+                  static_cast<ssize_t>(content.size()));
+        seen.resize(content.size());
+        EXPECT_EQ(seen, content);
+        // What the writer writes now goes to the former file, not to the one at the path.
+        EXPECT_EQ(::pwrite(writer, "late", 4, 0), 4);
+        EXPECT_EQ(readFile(path), renewedContent);
+        ::close(reader);
+        ::close(writer);
+    }
+}
+
+} // namespace
+} // namespace kolvex
