@@ -162,6 +162,7 @@ private:
     void linkIn();
     void replace();
     bool syncFolder() const;
+    void openFolder();
     void discard() noexcept;
     void abandon() noexcept;
     void requireUnfinished() const;
@@ -174,6 +175,9 @@ private:
     std::string buffer_;
     int fd_ = -1;
     std::string linked_; // the new file's name in the folder, once it has one
+    // The folder, held while the new file has a name there: removed through it, the new file goes
+    // even when the folder is moved meanwhile and the path no longer leads to it.
+    int folderFd_ = -1;
     bool finished_ = false;
 };
 
@@ -293,6 +297,7 @@ void SafeReplacement::Impl::create() {
         throw FileError(Step::Open, path_, errno);
     }
     // The file system cannot make unnamed files: a named one, made only if the name is free.
+    openFolder();
     linked_ = claimHiddenName(folder_, name_, Step::Open, path_, [this](const std::string& name) {
         fd_ = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
         return fd_ >= 0;
@@ -325,6 +330,7 @@ void SafeReplacement::Impl::linkIn() {
     }
     // An unnamed file is reachable only through its descriptor, so it is linked in before close.
     const std::string self = "/proc/self/fd/" + std::to_string(fd_);
+    openFolder();
     linked_ = claimHiddenName(folder_, name_, Step::Link, path_, [&self](const std::string& name) {
         return ::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0;
     });
@@ -346,14 +352,25 @@ bool SafeReplacement::Impl::syncFolder() const {
     return ::close(fd) == 0 && synced;
 }
 
+void SafeReplacement::Impl::openFolder() {
+    folderFd_ = ::open(folder_.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (folderFd_ < 0) {
+        throw FileError(Step::Open, path_, errno);
+    }
+}
+
 void SafeReplacement::Impl::discard() noexcept {
     if (fd_ >= 0) {
         ::close(fd_);
         fd_ = -1;
     }
     if (!linked_.empty()) {
-        ::unlink(linked_.c_str());
+        ::unlinkat(folderFd_, linked_.substr(folder_.size() + 1).c_str(), 0);
         linked_.clear();
+    }
+    if (folderFd_ >= 0) {
+        ::close(folderFd_);
+        folderFd_ = -1;
     }
 }
 
