@@ -1,0 +1,135 @@
+// Opening a sealed file made of any bytes, with any password: it throws nothing but FileError,
+// leaves the file byte for byte as it was unless it reports Done, leaves nothing beside it, and
+// gives one content byte for each body character but the group ends.
+//
+// Input: a first byte whose lowest bit asks for a header that passes the password check (made
+// from the next 8 bytes as the salt digest), the password up to a line end (at most 64 bytes),
+// then the rest of the file.
+#include "container/Hash.h"
+#include "container/SealedFormat.h"
+#include "container/Sealing.h"
+#include "runtime/CodePage.h"
+#include "runtime/FileError.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <dirent.h>
+#include <fcntl.h>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+using namespace kolvex;
+
+void require(bool holds) {
+    if (!holds) {
+        std::abort();
+    }
+}
+
+// A folder of its own in memory where there is one, made once.
+const std::string& folder() {
+    static const std::string made = [] {
+        std::string pattern = (::access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp") +
+                              std::string("/kolvex-fuzz-XXXXXX");
+        require(::mkdtemp(pattern.data()) != nullptr);
+        return pattern;
+    }();
+    return made;
+}
+
+void writeFile(const std::string& path, const std::string& bytes) {
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    require(fd >= 0);
+    require(::write(fd, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size()));
+    require(::close(fd) == 0);
+}
+
+std::string readFile(const std::string& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    require(fd >= 0);
+    std::string bytes;
+    char chunk[65536];
+    for (ssize_t got; (got = ::read(fd, chunk, sizeof chunk)) > 0;) {
+        bytes.append(chunk, static_cast<std::size_t>(got));
+    }
+    ::close(fd);
+    return bytes;
+}
+
+int entriesIn(const std::string& path) {
+    DIR* dir = ::opendir(path.c_str());
+    require(dir != nullptr);
+    int count = 0;
+    while (const dirent* entry = ::readdir(dir)) {
+        count += entry->d_name[0] == '.' && (entry->d_name[1] == '\0' ||
+                                             (entry->d_name[1] == '.' && entry->d_name[2] == '\0'))
+                     ? 0
+                     : 1;
+    }
+    ::closedir(dir);
+    return count;
+}
+
+bool isLineEnd(char c) {
+    return c == '\r' || c == '\n';
+}
+
+// The body characters of a sealed file as the reader sees them: after the first line's first
+// 24 characters, every character but the line ends.
+std::size_t bodyLength(const std::string& file) {
+    std::size_t at = 0;
+    while (at < file.size() && at < kHeaderLength && !isLineEnd(file[at])) {
+        ++at;
+    }
+    std::size_t length = 0;
+    for (; at < file.size(); ++at) {
+        length += isLineEnd(file[at]) ? 0 : 1;
+    }
+    return length;
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    if (size == 0) {
+        return 0;
+    }
+    std::string input(reinterpret_cast<const char*>(data) + 1, size - 1);
+    const bool passCheck = (data[0] & 1u) != 0;
+    std::string salt;
+    if (passCheck) {
+        salt = input.substr(0, kDigestLength);
+        input.erase(0, salt.size());
+    }
+    const std::size_t passwordEnd =
+        std::min(input.find('\n'), std::min<std::size_t>(64, input.size()));
+    const std::string password = input.substr(0, passwordEnd);
+    std::string file = input.substr(std::min(input.size(), passwordEnd + 1));
+    if (passCheck) {
+        const auto codes = toWindows1251(password);
+        file = composeHeader(salt, Hash(salt + codes.value_or(""))) + file;
+    }
+
+    const std::string path = folder() + "/f";
+    writeFile(path, file);
+    Outcome outcome{};
+    try {
+        outcome = openSealedFile(path, password);
+    } catch (const FileError&) {
+        // A failing file operation: the file must still hold its bytes, as checked below.
+        outcome = Outcome::NotWritable;
+    }
+    const std::string after = readFile(path);
+    if (outcome == Outcome::Done || outcome == Outcome::DoneNotDurable) {
+        require(after.size() == contentSize(bodyLength(file)));
+    } else {
+        require(after == file);
+    }
+    require(entriesIn(folder()) == 1);
+    ::unlink(path.c_str());
+    return 0;
+}
