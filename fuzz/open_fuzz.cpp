@@ -116,15 +116,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     const std::string path = folder() + "/f";
     writeFile(path, file);
-    Outcome outcome{};
+    bool replaced = false;
     try {
-        outcome = openSealedFile(path, password);
+        const Outcome outcome = openSealedFile(path, password);
+        replaced = outcome == Outcome::Done || outcome == Outcome::DoneNotDurable;
     } catch (const FileError&) {
-        // A failing file operation: the file must still hold its bytes, as checked below.
-        outcome = Outcome::NotWritable;
+        // A failing file operation: the file must still hold its bytes, as any refusal.
     }
     const std::string after = readFile(path);
-    if (outcome == Outcome::Done || outcome == Outcome::DoneNotDurable) {
+    if (replaced) {
         require(after.size() == contentSize(bodyLength(file)));
     } else {
         require(after == file);

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
@@ -65,11 +64,13 @@ inline DriverRun drive(const std::string& operation, const std::string& path,
     ::close(output[1]);
     std::string printed;
     char chunk[256];
-    for (ssize_t got; (got = ::read(output[0], chunk, sizeof chunk)) != 0;) {
-        if (got < 0 && errno != EINTR) {
+    for (;;) {
+        const ssize_t got = ::read(output[0], chunk, sizeof chunk);
+        if (got > 0) {
+            printed.append(chunk, static_cast<std::size_t>(got));
+        } else if (got == 0 || errno != EINTR) {
             break;
         }
-        printed.append(chunk, static_cast<std::size_t>(std::max<ssize_t>(got, 0)));
     }
     ::close(output[0]);
     int status = 0;

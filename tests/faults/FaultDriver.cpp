@@ -17,6 +17,7 @@
 //
 // Prints one line: the outcome (an Outcome's name, or "FileError <step> <errno>"), the calls of
 // the point (of all points for the last four), and the descriptors the operation left open.
+#include "DriverInput.h"
 #include "container/Sealing.h"
 #include "runtime/FileError.h"
 
@@ -47,14 +48,6 @@ const char* const kPoints[] = {
     "kolvex/io/faccessat", "kolvex/io/ioctl",     "kolvex/io/realpath",
 };
 constexpr const char* kShorten = "posix/io/rw/write/reduce";
-
-// "пароль", and a fixed moment: the same content always seals to the same bytes.
-const std::string kPassword = "\xD0\xBF\xD0\xB0\xD1\x80\xD0\xBE\xD0\xBB\xD1\x8C";
-
-class FixedClock final : public Clock {
-public:
-    LocalTime now() const override { return {21, 12, 2026, 85634.53f}; }
-};
 
 struct Plan {
     std::string action;
@@ -170,8 +163,9 @@ const char* outcomeName(Outcome outcome) {
 
 std::string run(const std::string& operation, const std::string& path) {
     try {
-        const Outcome outcome = operation == "seal" ? sealFile(path, kPassword, FixedClock())
-                                                    : openSealedFile(path, kPassword);
+        const Outcome outcome = operation == "seal"
+                                    ? sealFile(path, test::kDriverPassword, test::DriverClock())
+                                    : openSealedFile(path, test::kDriverPassword);
         return outcomeName(outcome);
     } catch (const FileError& failure) {
         return "FileError " + std::to_string(static_cast<int>(failure.step())) + " " +

@@ -2,6 +2,7 @@
 // or moved away while a file is sealed or opened, a file replaced by a folder, a file that another
 // program holds open.
 #include "Driver.h"
+#include "DriverInput.h"
 #include "TestFiles.h"
 #include "container/SealedFormat.h"
 #include "container/Sealing.h"
@@ -28,12 +29,8 @@ using test::readFile;
 using test::writeFile;
 using Names = std::set<std::string>;
 
-const std::string kPassword = "\xD0\xBF\xD0\xB0\xD1\x80\xD0\xBE\xD0\xBB\xD1\x8C"; // the driver's
-
-class FixedClock final : public Clock {
-public:
-    LocalTime now() const override { return {21, 12, 2026, 85634.53f}; }
-};
+using test::DriverClock;
+const std::string& kPassword = test::kDriverPassword;
 
 bool done(const std::string& outcome) {
     return outcome == "Done" || outcome == "DoneNotDurable";
@@ -118,7 +115,7 @@ TEST_F(RealFaultTest, NoInodeLeftFailsWithNoSpaceAndKeepsTheFile) {
     }
     const std::string sealed = [&] {
         writeFile(box_ / "f", "content");
-        EXPECT_EQ(sealFile(box_ / "f", kPassword, FixedClock()), Outcome::Done);
+        EXPECT_EQ(sealFile(box_ / "f", kPassword, DriverClock()), Outcome::Done);
         return readFile(box_ / "f");
     }();
     for (int i = 0;; ++i) { // every inode taken
@@ -135,7 +132,7 @@ TEST_F(RealFaultTest, NoInodeLeftFailsWithNoSpaceAndKeepsTheFile) {
         writeFile(box_ / "f", content);
         try {
             (void)(content == sealed ? openSealedFile(box_ / "f", kPassword)
-                                     : sealFile(box_ / "f", kPassword, FixedClock()));
+                                     : sealFile(box_ / "f", kPassword, DriverClock()));
             ADD_FAILURE() << "reported success without an inode";
         } catch (const FileError& failure) {
             EXPECT_EQ(failure.error(), ENOSPC);
@@ -233,7 +230,7 @@ TEST_F(RealFaultTest, AFileReplacedByAFolderAfterItsClassificationIsLeftAlone) {
         fs::create_directory(path);
         writeFile(path / "inside", content);
         EXPECT_THROW((void)(isSealedFile ? openSealedFile(path, kPassword)
-                                         : sealFile(path, kPassword, FixedClock())),
+                                         : sealFile(path, kPassword, DriverClock())),
                      FileError);
         EXPECT_EQ(namesIn(path), Names{"inside"});
         EXPECT_EQ(readFile(path / "inside"), content);
@@ -255,7 +252,7 @@ TEST_F(RealFaultTest, AProgramHoldingTheFileOpenKeepsTheFormerFile) {
         ASSERT_GE(writer, 0);
         const bool sealing = content == plain_;
         const Outcome outcome =
-            sealing ? sealFile(path, kPassword, FixedClock()) : openSealedFile(path, kPassword);
+            sealing ? sealFile(path, kPassword, DriverClock()) : openSealedFile(path, kPassword);
         EXPECT_EQ(outcome, Outcome::Done);
         const std::string renewedContent = sealing ? sealed_ : plain_;
         EXPECT_EQ(readFile(path), renewedContent);
