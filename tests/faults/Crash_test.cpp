@@ -1,6 +1,7 @@
 // Sealing and opening killed at every system call in turn: the file holds all of its former or
 // all of its new bytes afterwards, never a mix and never nothing.
 #include "Driver.h"
+#include "SameBytes.h"
 #include "TestFiles.h"
 
 #include <gtest/gtest.h>
@@ -14,6 +15,7 @@ namespace {
 namespace fs = std::filesystem;
 using test::DriverRun;
 using test::readFile;
+using test::sameBytes;
 using test::writeFile;
 
 // Sealing or opening, with unnamed new files or (where the file system has none) named ones.
@@ -67,7 +69,7 @@ TEST_P(CrashTest, KilledAtAnyCallTheFileHoldsItsFormerOrItsNewContent) {
             test::drive(std::get<0>(GetParam()), path_.string(), {"kill", "-", n, 0, named()});
         if (!run.killed) {
             EXPECT_EQ(run.outcome, "Done");
-            EXPECT_EQ(readFile(path_), new_);
+            EXPECT_TRUE(sameBytes(readFile(path_), new_));
             EXPECT_LT(run.calls, n);
             break;
         }
@@ -90,9 +92,9 @@ TEST_P(CrashTest, KilledAtAnyCallTheFileHoldsItsFormerOrItsNewContent) {
             EXPECT_EQ(name.rfind(".f.kolvex-", 0), 0u) << name;
             const std::string left = readFile(dir_ / name);
             if (named()) {
-                EXPECT_EQ(left, new_.substr(0, left.size()));
+                EXPECT_TRUE(sameBytes(left, new_.substr(0, left.size())));
             } else {
-                EXPECT_EQ(left, new_);
+                EXPECT_TRUE(sameBytes(left, new_));
             }
         }
     }

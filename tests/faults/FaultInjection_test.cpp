@@ -1,6 +1,7 @@
 // Every system call of sealing and of opening made to fail in turn, in a driver process: once at
 // the n-th call, and from the n-th call on, for every n until the operation makes fewer calls.
 #include "Driver.h"
+#include "SameBytes.h"
 #include "TestFiles.h"
 #include "runtime/FileError.h"
 
@@ -19,6 +20,7 @@ using test::DriverPlan;
 using test::DriverRun;
 using test::fileError;
 using test::readFile;
+using test::sameBytes;
 using test::writeFile;
 using Step = FileError::Step;
 
@@ -63,7 +65,7 @@ protected:
     // the file holding all of its former or all of its new bytes, and nothing beside it.
     void expectIntact(const DriverRun& run, bool descriptorsCount) const {
         const bool done = run.outcome == "Done" || run.outcome == "DoneNotDurable";
-        EXPECT_EQ(readFile(path_), done ? new_ : former_) << run.outcome;
+        EXPECT_TRUE(sameBytes(readFile(path_), done ? new_ : former_)) << run.outcome;
         EXPECT_EQ(entries(), std::set<std::string>{"f"}) << run.outcome;
         if (descriptorsCount) {
             EXPECT_EQ(run.leakedDescriptors, 0) << run.outcome;

@@ -3,6 +3,7 @@
 // program holds open.
 #include "Driver.h"
 #include "DriverInput.h"
+#include "SameBytes.h"
 #include "TestFiles.h"
 #include "container/SealedFormat.h"
 #include "container/Sealing.h"
@@ -26,6 +27,7 @@ namespace fs = std::filesystem;
 using test::DriverPlan;
 using test::DriverRun;
 using test::readFile;
+using test::sameBytes;
 using test::writeFile;
 using Names = std::set<std::string>;
 
@@ -138,7 +140,7 @@ TEST_F(RealFaultTest, NoInodeLeftFailsWithNoSpaceAndKeepsTheFile) {
             EXPECT_EQ(failure.error(), ENOSPC);
             EXPECT_EQ(failure.step(), FileError::Step::Open);
         }
-        EXPECT_EQ(readFile(box_ / "f"), content);
+        EXPECT_TRUE(sameBytes(readFile(box_ / "f"), content));
         EXPECT_EQ(namesIn(box_), before);
     }
 }
@@ -159,8 +161,9 @@ TEST_F(RealFaultTest, TheDiskFillingUpAtAnyCallLeavesTheFormerOrTheNewContent) {
                 },
                 [&](const DriverRun& run) {
                     failed += done(run.outcome) ? 0 : 1;
-                    EXPECT_EQ(readFile(box_ / "f"),
-                              done(run.outcome) ? renewed(operation) : former(operation))
+                    EXPECT_TRUE(sameBytes(readFile(box_ / "f"), done(run.outcome)
+                                                                    ? renewed(operation)
+                                                                    : former(operation)))
                         << run.outcome;
                     EXPECT_EQ(namesIn(box_), (Names{"f", "filler"})) << run.outcome;
                 });
@@ -198,8 +201,9 @@ TEST_F(RealFaultTest, TheFolderMovedAwayOrMadeReadOnlyAtAnyCall) {
                         test::handOver(box_ / "f");
                     },
                     [&](const DriverRun& run) {
-                        EXPECT_EQ(readFile(folder / "f"),
-                                  done(run.outcome) ? renewed(operation) : former(operation))
+                        EXPECT_TRUE(sameBytes(readFile(folder / "f"), done(run.outcome)
+                                                                          ? renewed(operation)
+                                                                          : former(operation)))
                             << run.outcome;
                         Names beside = namesIn(folder);
                         beside.erase("f");
@@ -233,7 +237,7 @@ TEST_F(RealFaultTest, AFileReplacedByAFolderAfterItsClassificationIsLeftAlone) {
                                          : sealFile(path, kPassword, DriverClock())),
                      FileError);
         EXPECT_EQ(namesIn(path), Names{"inside"});
-        EXPECT_EQ(readFile(path / "inside"), content);
+        EXPECT_TRUE(sameBytes(readFile(path / "inside"), content));
         EXPECT_EQ(namesIn(box_), Names{"f"});
         fs::remove_all(path);
     }
@@ -255,16 +259,16 @@ TEST_F(RealFaultTest, AProgramHoldingTheFileOpenKeepsTheFormerFile) {
             sealing ? sealFile(path, kPassword, DriverClock()) : openSealedFile(path, kPassword);
         EXPECT_EQ(outcome, Outcome::Done);
         const std::string renewedContent = sealing ? sealed_ : plain_;
-        EXPECT_EQ(readFile(path), renewedContent);
+        EXPECT_TRUE(sameBytes(readFile(path), renewedContent));
 
         std::string seen(content.size() + 1, '\0');
         EXPECT_EQ(::pread(reader, seen.data(), seen.size(), 0),
                   static_cast<ssize_t>(content.size()));
         seen.resize(content.size());
-        EXPECT_EQ(seen, content);
+        EXPECT_TRUE(sameBytes(seen, content));
         // What the writer writes now goes to the former file, not to the one at the path.
         EXPECT_EQ(::pwrite(writer, "late", 4, 0), 4);
-        EXPECT_EQ(readFile(path), renewedContent);
+        EXPECT_TRUE(sameBytes(readFile(path), renewedContent));
         ::close(reader);
         ::close(writer);
     }
