@@ -5,6 +5,7 @@
 // Input: a first byte whose lowest bit asks for a header that passes the password check (made
 // from the next 8 bytes as the salt digest), the password up to a line end (at most 64 bytes),
 // then the rest of the file.
+#include "FuzzFiles.h"
 #include "container/Hash.h"
 #include "container/SealedFormat.h"
 #include "container/Sealing.h"
@@ -23,30 +24,7 @@
 namespace {
 
 using namespace kolvex;
-
-void require(bool holds) {
-    if (!holds) {
-        std::abort();
-    }
-}
-
-// A folder of its own in memory where there is one, made once.
-const std::string& folder() {
-    static const std::string made = [] {
-        std::string pattern = (::access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp") +
-                              std::string("/kolvex-fuzz-XXXXXX");
-        require(::mkdtemp(pattern.data()) != nullptr);
-        return pattern;
-    }();
-    return made;
-}
-
-void writeFile(const std::string& path, const std::string& bytes) {
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    require(fd >= 0);
-    require(::write(fd, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size()));
-    require(::close(fd) == 0);
-}
+using namespace kolvex::fuzz;
 
 std::string readFile(const std::string& path) {
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
@@ -72,10 +50,6 @@ int entriesIn(const std::string& path) {
     }
     ::closedir(dir);
     return count;
-}
-
-bool isLineEnd(char c) {
-    return c == '\r' || c == '\n';
 }
 
 // The body characters of a sealed file as the reader sees them: after the first line's first

@@ -1,6 +1,7 @@
 // The sealed-file reader on any bytes: the header is the first line's first 24 characters, the
 // body every further character but the line ends, read in chunks of any size; the armour check
 // agrees with the body; and a body that it accepts, written back as a sealed file, reads the same.
+#include "FuzzFiles.h"
 #include "container/SealedFormat.h"
 #include "container/SealedReader.h"
 #include "container/SealedWriter.h"
@@ -18,34 +19,7 @@
 namespace {
 
 using namespace kolvex;
-
-void require(bool holds) {
-    if (!holds) {
-        std::abort();
-    }
-}
-
-// A folder of its own in memory where there is one, made once.
-const std::string& folder() {
-    static const std::string made = [] {
-        std::string pattern = (::access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp") +
-                              std::string("/kolvex-fuzz-XXXXXX");
-        require(::mkdtemp(pattern.data()) != nullptr);
-        return pattern;
-    }();
-    return made;
-}
-
-void writeFile(const std::string& path, const std::string& bytes) {
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    require(fd >= 0);
-    require(::write(fd, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size()));
-    require(::close(fd) == 0);
-}
-
-bool isLineEnd(char c) {
-    return c == '\r' || c == '\n';
-}
+using namespace kolvex::fuzz;
 
 std::string readBody(SealedReader& reader, std::size_t chunkSize) {
     std::string body;
