@@ -1,7 +1,7 @@
-#include "TestFiles.h"
 #include "container/SealedFormat.h"
 #include "container/SealedReader.h"
 #include "runtime/FileError.h"
+#include "support/TestFiles.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>

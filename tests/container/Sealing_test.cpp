@@ -1,9 +1,9 @@
-#include "TestFiles.h"
 #include "cipher/Cipher.h"
 #include "container/Hash.h"
 #include "container/SealedFormat.h"
 #include "container/Sealing.h"
 #include "runtime/FileError.h"
+#include "support/TestFiles.h"
 
 #include <algorithm>
 #include <fcntl.h>

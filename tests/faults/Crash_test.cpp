@@ -2,7 +2,7 @@
 // all of its new bytes afterwards, never a mix and never nothing.
 #include "Driver.h"
 #include "SameBytes.h"
-#include "TestFiles.h"
+#include "support/TestFiles.h"
 
 #include <gtest/gtest.h>
 #include <iostream>

@@ -2,8 +2,8 @@
 // the n-th call, and from the n-th call on, for every n until the operation makes fewer calls.
 #include "Driver.h"
 #include "SameBytes.h"
-#include "TestFiles.h"
 #include "runtime/FileError.h"
+#include "support/TestFiles.h"
 
 #include <cerrno>
 #include <gtest/gtest.h>

@@ -4,10 +4,10 @@
 #include "Driver.h"
 #include "DriverInput.h"
 #include "SameBytes.h"
-#include "TestFiles.h"
 #include "container/SealedFormat.h"
 #include "container/Sealing.h"
 #include "runtime/FileError.h"
+#include "support/TestFiles.h"
 
 #include <cerrno>
 #include <cstring>

@@ -1,8 +1,8 @@
 // System calls made to fail on purpose through libfiu's POSIX wrappers, which the test runs
 // preloaded: each case fails the n-th call of one function with a chosen errno.
-#include "TempFolder.h"
 #include "runtime/FileError.h"
 #include "runtime/SafeReplacement.h"
+#include "support/TestFiles.h"
 
 #include <cerrno>
 #include <cstdlib>
@@ -17,7 +17,6 @@ namespace kolvex {
 namespace {
 
 using test::allBytes;
-using test::entries;
 using test::readFile;
 using test::writeFile;
 using Names = std::set<std::string>;
@@ -118,7 +117,7 @@ TEST_P(SafeReplacementFaultTest, AFailureBeforeTheRenameThrowsAndLeavesOnlyTheFo
         }
         fiu_disable(c.point);
         EXPECT_EQ(readFile(file_), "former");
-        EXPECT_EQ(entries(dir_), Names{"file"});
+        EXPECT_EQ(entries(), Names{"file"});
     }
 }
 
@@ -132,7 +131,7 @@ TEST_P(SafeReplacementFaultTest, ShortWritesAreCarriedOnToTheEnd) {
     EXPECT_TRUE(out.commit());
     fiu_disable("posix/io/rw/write/reduce");
     EXPECT_EQ(readFile(file_), content);
-    EXPECT_EQ(entries(dir_), Names{"file"});
+    EXPECT_EQ(entries(), Names{"file"});
 }
 
 TEST_P(SafeReplacementFaultTest, AFailingSyncOfTheFolderMeansReplacedButNotConfirmed) {
@@ -142,14 +141,14 @@ TEST_P(SafeReplacementFaultTest, AFailingSyncOfTheFolderMeansReplacedButNotConfi
     EXPECT_FALSE(out.commit());
     EXPECT_EQ(points["posix/io/sync/fsync"].calls, 2);
     EXPECT_EQ(readFile(file_), "new");
-    EXPECT_EQ(entries(dir_), Names{"file"});
+    EXPECT_EQ(entries(), Names{"file"});
 }
 
 TEST_P(SafeReplacementFaultTest, ANamedNewFileShowsOnlyWhileItIsWritten) {
     {
         SafeReplacement out(file_);
         out.write(allBytes(1048576)); // one full buffer: the new file exists now
-        const Names during = entries(dir_);
+        const Names during = entries();
         if (named()) {
             ASSERT_EQ(during.size(), 2u);
             EXPECT_EQ(during.begin()->rfind(".file.kolvex-", 0), 0u) << *during.begin();
@@ -158,7 +157,7 @@ TEST_P(SafeReplacementFaultTest, ANamedNewFileShowsOnlyWhileItIsWritten) {
         }
     }
     EXPECT_EQ(readFile(file_), "former");
-    EXPECT_EQ(entries(dir_), Names{"file"});
+    EXPECT_EQ(entries(), Names{"file"});
 }
 
 } // namespace

@@ -1,6 +1,6 @@
-#include "TempFolder.h"
 #include "runtime/FileError.h"
 #include "runtime/SafeReplacement.h"
+#include "support/TestFiles.h"
 
 #include <cerrno>
 #include <cstdint>
@@ -24,14 +24,13 @@ namespace kolvex {
 namespace {
 
 using test::allBytes;
-using test::entries;
 using test::readFile;
 using test::writeFile;
 using Check = SafeReplacement::Check;
 using Names = std::set<std::string>;
 namespace fs = std::filesystem;
 
-constexpr uid_t kNobody = 65534;
+using test::kNobody;
 
 // Writes the content in lines of 72 bytes, as the sealed-file writer does, and commits.
 bool replaceWith(SafeReplacement& out, const std::string& content) {
@@ -58,7 +57,7 @@ TEST_F(SafeReplacementTest, ReplacesTheContentByteForByte) {
         SafeReplacement out(file_);
         EXPECT_TRUE(replaceWith(out, content));
         EXPECT_EQ(readFile(file_), content) << content.size() << " bytes";
-        EXPECT_EQ(entries(dir_), Names{"file"}) << content.size() << " bytes";
+        EXPECT_EQ(entries(), Names{"file"}) << content.size() << " bytes";
     }
 }
 
@@ -131,8 +130,8 @@ TEST_F(SafeReplacementTest, ReplacesASymbolicLinksTargetAndKeepsTheLink) {
     EXPECT_TRUE(fs::is_symlink(dir_ / "links" / "link"));
     EXPECT_EQ(fs::read_symlink(dir_ / "links" / "link"), "../real/file");
     EXPECT_EQ(readFile(dir_ / "real" / "file"), "new content");
-    EXPECT_EQ(entries(dir_ / "real"), Names{"file"});
-    EXPECT_EQ(entries(dir_ / "links"), Names{"link"});
+    EXPECT_EQ(test::entries(dir_ / "real"), Names{"file"});
+    EXPECT_EQ(test::entries(dir_ / "links"), Names{"link"});
 }
 
 TEST_F(SafeReplacementTest, RefusesAPathThatNamesNoRegularFile) {
@@ -278,7 +277,7 @@ TEST_F(SafeReplacementTest, CheckRefusesImmutableAndAppendOnlyFilesWhichTheRenam
             EXPECT_EQ(failure.path(), file_);
         }
         EXPECT_EQ(readFile(file_), "the former content, longer than some of the new ones\n");
-        EXPECT_EQ(entries(dir_), Names{"file"});
+        EXPECT_EQ(entries(), Names{"file"});
     }
 }
 
@@ -289,7 +288,7 @@ TEST_F(SafeReplacementTest, ADestroyedReplacementLeavesTheFormerFileAlone) {
             out.write(allBytes(size));
         }
         EXPECT_EQ(readFile(file_), "the former content, longer than some of the new ones\n");
-        EXPECT_EQ(entries(dir_), Names{"file"}) << size << " bytes written";
+        EXPECT_EQ(entries(), Names{"file"}) << size << " bytes written";
     }
 }
 
@@ -358,7 +357,7 @@ TEST_F(SafeReplacementSmallDiskTest, AFullDiskFailsWithNoSpaceAndKeepsTheFormerF
         EXPECT_EQ(failure.path(), file_);
     }
     EXPECT_EQ(readFile(file_), "former");
-    EXPECT_EQ(entries(disk_), Names{"file"});
+    EXPECT_EQ(test::entries(disk_), Names{"file"});
     // An unnamed new file shows in no listing, but it would still hold the disk's blocks.
     EXPECT_EQ(space().f_bfree, before.f_bfree);
 }

@@ -1,3 +1,4 @@
+#include "support/Unprivileged.h"
 #include "ui/FileDialog.h"
 #include "ui/Form1.h"
 #include "ui/MessageBox.h"
@@ -40,26 +41,7 @@ const QString kNoFile = QStringLiteral("encrypt- decrypt- view- browse+ password
 const QString kPlainFile = QStringLiteral("encrypt+ decrypt- view+ browse+ password1+ password2+");
 const QString kSealedFile = QStringLiteral("encrypt- decrypt+ view+ browse+ password1+ password2-");
 
-// Runs as user and group 65534 while it lives when the process is root, so that permission bits
-// take effect; otherwise the process keeps its own user.
-class Unprivileged {
-public:
-    Unprivileged() : dropped_(::geteuid() == 0) {
-        if (dropped_ && (::setegid(65534) != 0 || ::seteuid(65534) != 0)) {
-            std::abort();
-        }
-    }
-    ~Unprivileged() {
-        if (dropped_ && (::seteuid(0) != 0 || ::setegid(0) != 0)) {
-            std::abort();
-        }
-    }
-    Unprivileged(const Unprivileged&) = delete;
-    Unprivileged& operator=(const Unprivileged&) = delete;
-
-private:
-    bool dropped_;
-};
+using kolvex::test::Unprivileged;
 
 // Whether the path may be accessed in the given mode by the user that Unprivileged gives.
 bool unprivilegedMay(const QString& path, int mode) {

@@ -1,6 +1,7 @@
 #pragma once
 
-#include <cstdlib>
+#include "support/Unprivileged.h"
+
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
@@ -16,18 +17,22 @@ namespace fs = std::filesystem;
 inline void writeFile(const fs::path& path, const std::string& content) {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out.write(content.data(), static_cast<std::streamsize>(content.size()));
+    out.close();
     ASSERT_TRUE(out.good()) << path;
 }
 
 inline std::string readFile(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
-    std::string content(fs::file_size(path), '\0');
-    in.read(content.data(), static_cast<std::streamsize>(content.size()));
-    EXPECT_TRUE(in.good()) << path;
+    EXPECT_TRUE(in.is_open()) << path;
+    std::string content;
+    char chunk[65536];
+    while (in.read(chunk, sizeof chunk) || in.gcount() > 0) {
+        content.append(chunk, static_cast<std::size_t>(in.gcount()));
+    }
     return content;
 }
 
-// Every byte value in turn, n bytes long.
+// n bytes that run through every byte value.
 inline std::string allBytes(std::size_t n) {
     std::string text(n, '\0');
     for (std::size_t i = 0; i < n; ++i) {
@@ -36,28 +41,14 @@ inline std::string allBytes(std::size_t n) {
     return text;
 }
 
-inline constexpr uid_t kNobody = 65534;
-
-// Runs as user and group 65534 for its lifetime when the process is root, so that permission
-// bits take effect; otherwise the process keeps its own user.
-class Unprivileged {
-public:
-    Unprivileged() : dropped_(::geteuid() == 0) {
-        if (dropped_ && (::setegid(kNobody) != 0 || ::seteuid(kNobody) != 0)) {
-            std::abort();
-        }
+// The names in a folder, hidden ones included.
+inline std::set<std::string> entries(const fs::path& folder) {
+    std::set<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder)) {
+        names.insert(entry.path().filename().string());
     }
-    ~Unprivileged() {
-        if (dropped_ && (::seteuid(0) != 0 || ::setegid(0) != 0)) {
-            std::abort();
-        }
-    }
-    Unprivileged(const Unprivileged&) = delete;
-    Unprivileged& operator=(const Unprivileged&) = delete;
-
-private:
-    bool dropped_;
-};
+    return names;
+}
 
 // Gives a path to user 65534 when the process is root, so that it may work there.
 inline void handOver(const fs::path& path) {
@@ -66,7 +57,8 @@ inline void handOver(const fs::path& path) {
     }
 }
 
-// A fresh folder per test, removed with everything in it afterwards.
+// A fresh folder per test, removed with everything in it afterwards (also when a test left it
+// read-only).
 class TempFolder : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -82,14 +74,7 @@ protected:
     }
 
     fs::path file(const std::string& name) const { return dir_ / name; }
-
-    std::set<std::string> entries() const {
-        std::set<std::string> names;
-        for (const auto& entry : fs::directory_iterator(dir_)) {
-            names.insert(entry.path().filename().string());
-        }
-        return names;
-    }
+    std::set<std::string> entries() const { return test::entries(dir_); }
 
     fs::path dir_;
 };
