@@ -36,6 +36,8 @@ int countCalls(const char* name, int*, void**, unsigned int*) {
 }
 
 void failCall(const std::string& name, int call, int error) {
+    // Enabling a point that is enabled already would leak libfiu's copy of its name.
+    fiu_disable(name.c_str());
     points[name] = Point{0, call};
     ASSERT_EQ(fiu_enable_external(name.c_str(), 1, reinterpret_cast<void*>(std::intptr_t{error}), 0,
                                   countCalls),
