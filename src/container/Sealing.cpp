@@ -54,13 +54,11 @@ std::string checkDigest(std::string_view saltDigest, std::string_view codes) {
 } // namespace
 
 Outcome sealFile(const std::string& path, std::string_view password, const Clock& clock) {
-    std::optional<std::string> encoded = toWindows1251(password);
-    if (!encoded) {
+    std::optional<std::string> codes = toWindows1251(password);
+    if (!codes) {
         return Outcome::PasswordNotEncodable;
     }
-    std::string codes = std::move(*encoded);
-    WipeOnExit wipeCodes(codes);
-    wipe(*encoded);
+    WipeOnExit wipeCodes(*codes);
 
     InputFile content(path);
     SafeReplacement replacement(path);
@@ -71,7 +69,7 @@ Outcome sealFile(const std::string& path, std::string_view password, const Clock
     const LocalTime now = clock.now();
     std::string saltDigest = Hash(dateText(now) + secondsText(now.secondsSinceMidnight));
     WipeOnExit wipeSalt(saltDigest);
-    std::string check = checkDigest(saltDigest, codes);
+    std::string check = checkDigest(saltDigest, *codes);
     WipeOnExit wipeCheck(check);
     std::string header = composeHeader(saltDigest, check);
     WipeOnExit wipeHeader(header);
@@ -98,20 +96,18 @@ Outcome sealFile(const std::string& path, std::string_view password, const Clock
 }
 
 Outcome openSealedFile(const std::string& path, std::string_view password) {
-    std::optional<std::string> encoded = toWindows1251(password);
-    if (!encoded) {
+    std::optional<std::string> codes = toWindows1251(password);
+    if (!codes) {
         return Outcome::PasswordNotEncodable;
     }
-    std::string codes = std::move(*encoded);
-    WipeOnExit wipeCodes(codes);
-    wipe(*encoded);
+    WipeOnExit wipeCodes(*codes);
 
     std::string header = SealedReader(path).header();
     WipeOnExit wipeHeader(header);
     std::string saltDigest =
         header.substr(std::min(kSignature.size(), header.size()), kDigestLength);
     WipeOnExit wipeSalt(saltDigest);
-    std::string check = checkDigest(saltDigest, codes);
+    std::string check = checkDigest(saltDigest, *codes);
     WipeOnExit wipeCheck(check);
     // The first occurrence counts: a check digest found earlier in the line refuses it.
     if (header.find(check) != kCheckDigestOffset) {

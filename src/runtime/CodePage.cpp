@@ -1,5 +1,7 @@
 #include "runtime/CodePage.h"
 
+#include "runtime/Wipe.h"
+
 #include <array>
 #include <cstdint>
 
@@ -84,6 +86,7 @@ std::optional<std::string> toWindows1251(std::string_view utf8) {
         const auto c = decodeUtf8(utf8, pos);
         const auto code = c ? encode(*c) : std::nullopt;
         if (!code) {
+            wipe(codes); // the part of a password taken so far
             return std::nullopt;
         }
         codes.push_back(static_cast<char>(*code));

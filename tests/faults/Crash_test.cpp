@@ -18,8 +18,8 @@ using test::readFile;
 using test::sameBytes;
 using test::writeFile;
 
-// Sealing or opening, with unnamed new files or (where the file system has none) named ones.
-using Kind = std::tuple<std::string, bool>;
+using test::Kind;
+using test::kindName;
 
 class CrashTest : public test::TempFolder, public ::testing::WithParamInterface<Kind> {
 protected:
@@ -48,11 +48,6 @@ protected:
     std::string former_;
     std::string new_;
 };
-
-std::string kindName(const ::testing::TestParamInfo<Kind>& info) {
-    return (std::get<0>(info.param) == "seal" ? "Seal" : "Open") +
-           std::string(std::get<1>(info.param) ? "Named" : "Unnamed");
-}
 
 INSTANTIATE_TEST_SUITE_P(Kinds, CrashTest,
                          ::testing::Combine(::testing::Values("seal", "open"), ::testing::Bool()),

@@ -28,8 +28,8 @@ int step(Step s) {
     return static_cast<int>(s);
 }
 
-// Sealing or opening, with unnamed new files or (where the file system has none) named ones.
-using Kind = std::tuple<std::string, bool>;
+using test::Kind;
+using test::kindName;
 
 class FaultInjectionTest : public test::TempFolder, public ::testing::WithParamInterface<Kind> {
 protected:
@@ -76,11 +76,6 @@ protected:
     std::string former_;
     std::string new_;
 };
-
-std::string kindName(const ::testing::TestParamInfo<Kind>& info) {
-    return (std::get<0>(info.param) == "seal" ? "Seal" : "Open") +
-           std::string(std::get<1>(info.param) ? "Named" : "Unnamed");
-}
 
 INSTANTIATE_TEST_SUITE_P(Kinds, FaultInjectionTest,
                          ::testing::Combine(::testing::Values("seal", "open"), ::testing::Bool()),
