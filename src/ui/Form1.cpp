@@ -1,5 +1,8 @@
 #include "ui/Form1.h"
 
+#include "ui/Fonts.h"
+#include "ui/Twips.h"
+
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
@@ -8,6 +11,10 @@
 
 namespace {
 
+using kolvex::ui::pixels;
+using kolvex::ui::twipsRect;
+using kolvex::ui::twipsSize;
+
 const QColor kNavy(0, 0, 128);
 
 QLabel* makeLabel(QWidget* parent, const char* name, const QString& text, QRect geometry,
@@ -15,11 +22,7 @@ QLabel* makeLabel(QWidget* parent, const char* name, const QString& text, QRect 
     auto* label = new QLabel(text, parent);
     label->setObjectName(QLatin1String(name));
     label->setGeometry(geometry);
-    QFont font(QStringLiteral("MS Sans Serif"));
-    font.setStyleHint(QFont::SansSerif);
-    font.setBold(true);
-    font.setPointSizeF(points);
-    label->setFont(font);
+    label->setFont(kolvex::ui::msSansSerif(points, true));
     label->setAlignment(alignment);
     QPalette palette = label->palette();
     palette.setColor(QPalette::WindowText, colour);
@@ -45,7 +48,7 @@ Form1::Form1() : QWidget(nullptr, Qt::Dialog | Qt::FramelessWindowHint) {
     // The main window alone keeps the program running: closing it ends the program even while
     // this window is open.
     setAttribute(Qt::WA_QuitOnClose, false);
-    setFixedSize(289, 167);
+    setFixedSize(twipsSize(4335, 2505));
     QPalette background = palette();
     background.setColor(QPalette::Window, Qt::white);
     setPalette(background);
@@ -53,29 +56,30 @@ Form1::Form1() : QWidget(nullptr, Qt::Dialog | Qt::FramelessWindowHint) {
 
     Picture1 = new QLabel(this);
     Picture1->setObjectName(QStringLiteral("Picture1"));
-    Picture1->setGeometry(8, 8, 34, 35);
+    Picture1->setGeometry(twipsRect(120, 120, 510, 525));
     Picture1->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     Picture1->setPixmap(QPixmap(QStringLiteral(":/kolvex/icon.png")));
 
     const QColor text = palette().color(QPalette::WindowText);
-    Label1 = makeLabel(this, "Label1", QStringLiteral("Norvane(R) Kolvex"), {56, 16, 201, 17}, 9.75,
-                       Qt::AlignCenter, kNavy);
+    Label1 = makeLabel(this, "Label1", QStringLiteral("Norvane(R) Kolvex"),
+                       twipsRect(840, 240, 3015, 255), 9.75, Qt::AlignCenter, kNavy);
     Label2 = makeLabel(this, "Label2",
                        QStringLiteral("Программа предназначена для шифрования - дешифрования "
                                       "файлов."),
-                       {8, 56, 265, 41}, 8.25, Qt::AlignHCenter | Qt::AlignTop, text);
+                       twipsRect(120, 840, 3975, 615), 8.25, Qt::AlignHCenter | Qt::AlignTop, text);
     Label2->setWordWrap(true);
     Label3 = makeLabel(this, "Label3", QStringLiteral("Бесплатная программа для всех."),
-                       {8, 88, 273, 17}, 8.25, Qt::AlignLeft | Qt::AlignTop, kNavy);
-    Label4 = makeLabel(this, "Label4", QStringLiteral("Norvane(R) Kolvex, 2026"),
-                       {48, 104, 193, 17}, 8.25, Qt::AlignHCenter | Qt::AlignTop, kNavy);
+                       twipsRect(120, 1320, 4095, 255), 8.25, Qt::AlignLeft | Qt::AlignTop, kNavy);
+    Label4 =
+        makeLabel(this, "Label4", QStringLiteral("Norvane(R) Kolvex, 2026"),
+                  twipsRect(720, 1560, 2895, 255), 8.25, Qt::AlignHCenter | Qt::AlignTop, kNavy);
 }
 
 void Form1::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setPen(palette().color(QPalette::WindowText));
-    painter.drawLine(8, 48, 280, 48);
-    painter.drawLine(8, 128, 280, 128);
+    painter.drawLine(pixels(120), pixels(720), pixels(4200), pixels(720));
+    painter.drawLine(pixels(120), pixels(1920), pixels(4200), pixels(1920));
     // Without a title bar the window still has its thin dialog frame.
     painter.setPen(palette().color(QPalette::Dark));
     painter.drawRect(rect().adjusted(0, 0, -1, -1));

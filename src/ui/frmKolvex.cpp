@@ -8,8 +8,10 @@
 #include "ui/Centring.h"
 #include "ui/FailureText.h"
 #include "ui/FileDialog.h"
+#include "ui/Fonts.h"
 #include "ui/Form1.h"
 #include "ui/MessageBox.h"
+#include "ui/Twips.h"
 #include "ui/frmView.h"
 
 #include <QDragEnterEvent>
@@ -29,27 +31,12 @@
 #include <system_error>
 
 using kolvex::Outcome;
+using kolvex::ui::msSansSerif;
+using kolvex::ui::twipsRect;
 
 namespace {
 
 const QString kTitle = QStringLiteral("Norvane(R) Kolvex");
-
-// Positions and sizes are given in twips, 15 to the pixel.
-constexpr int pixels(int twips) {
-    return (twips + 7) / 15;
-}
-
-QRect twipsRect(int left, int top, int width, int height) {
-    return {pixels(left), pixels(top), pixels(width), pixels(height)};
-}
-
-QFont msSansSerif(qreal points, bool bold = false) {
-    QFont font(QStringLiteral("MS Sans Serif"));
-    font.setStyleHint(QFont::SansSerif);
-    font.setPointSizeF(points);
-    font.setBold(bold);
-    return font;
-}
 
 template <typename Control>
 Control* place(QWidget* window, const char* name, const QRect& geometry, qreal points) {
@@ -157,7 +144,7 @@ frmKolvex::frmKolvex(QWidget* parent)
     setObjectName(QStringLiteral("frmKolvex"));
     setWindowTitle(kTitle);
     setWindowIcon(QIcon(QStringLiteral(":/kolvex/icon.png")));
-    setFixedSize(pixels(9615), pixels(3030));
+    setFixedSize(kolvex::ui::twipsSize(9615, 3030));
     setFont(msSansSerif(8.25, true));
     setAcceptDrops(true);
 

@@ -7,6 +7,7 @@
 #include "ui/FailureText.h"
 #include "ui/MessageBox.h"
 #include "ui/TextView.h"
+#include "ui/Twips.h"
 #include "ui/ViewText.h"
 
 #include <QApplication>
@@ -55,7 +56,7 @@ frmView::frmView(QWidget* caller, const QString& path, std::string viewText)
     shownPath.replace(QStringLiteral("[*]"), QStringLiteral("[*][*]"));
     setWindowTitle(QStringLiteral("Norvane(R) Kolvex - ") + shownPath);
     setWindowIcon(caller ? caller->window()->windowIcon() : QApplication::windowIcon());
-    setFixedSize(482, 249);
+    setFixedSize(kolvex::ui::twipsSize(7230, 3735));
 
     rtfView->setObjectName(QStringLiteral("rtfView"));
     rtfView->setContent(std::move(viewText));
