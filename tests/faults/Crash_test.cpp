@@ -1,6 +1,6 @@
 // Sealing and opening killed at every system call in turn: the file holds all of its former or
 // all of its new bytes afterwards, never a mix and never nothing.
-#include "Driver.h"
+#include "DriverTest.h"
 #include "SameBytes.h"
 #include "support/TestFiles.h"
 
@@ -18,35 +18,16 @@ using test::readFile;
 using test::sameBytes;
 using test::writeFile;
 
-using test::Kind;
 using test::kindName;
 
-class CrashTest : public test::TempFolder, public ::testing::WithParamInterface<Kind> {
+class CrashTest : public test::DriverTest {
 protected:
-    void SetUp() override {
-        TempFolder::SetUp();
-        path_ = file("f");
-        const std::string plain = test::allBytes((std::size_t{1} << 20) + 1001);
-        writeFile(path_, plain);
-        ASSERT_EQ(test::drive("seal", path_.string(), {"none"}).outcome, "Done");
-        const std::string sealed = readFile(path_);
-        former_ = sealing() ? plain : sealed;
-        new_ = sealing() ? sealed : plain;
-    }
-
-    bool sealing() const { return std::get<0>(GetParam()) == "seal"; }
-    bool named() const { return std::get<1>(GetParam()); }
-
     void reset() const {
         for (const auto& entry : fs::directory_iterator(dir_)) {
             fs::remove(entry.path());
         }
         writeFile(path_, former_);
     }
-
-    fs::path path_;
-    std::string former_;
-    std::string new_;
 };
 
 INSTANTIATE_TEST_SUITE_P(Kinds, CrashTest,

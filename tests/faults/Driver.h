@@ -7,20 +7,10 @@
 #include <gtest/gtest.h>
 #include <string>
 #include <sys/wait.h>
-#include <tuple>
 #include <unistd.h>
 #include <vector>
 
 namespace kolvex::test {
-
-// Sealing ("seal") or opening ("open"), with unnamed new files or, where the file system has
-// none, named ones (true).
-using Kind = std::tuple<std::string, bool>;
-
-inline std::string kindName(const ::testing::TestParamInfo<Kind>& info) {
-    return (std::get<0>(info.param) == "seal" ? "Seal" : "Open") +
-           std::string(std::get<1>(info.param) ? "Named" : "Unnamed");
-}
 
 // One run of the fault driver program: what it printed, or that it was killed.
 struct DriverRun {

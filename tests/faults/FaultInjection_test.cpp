@@ -1,6 +1,6 @@
 // Every system call of sealing and of opening made to fail in turn, in a driver process: once at
 // the n-th call, and from the n-th call on, for every n until the operation makes fewer calls.
-#include "Driver.h"
+#include "DriverTest.h"
 #include "SameBytes.h"
 #include "runtime/FileError.h"
 #include "support/TestFiles.h"
@@ -28,27 +28,12 @@ int step(Step s) {
     return static_cast<int>(s);
 }
 
-using test::Kind;
 using test::kindName;
 
-class FaultInjectionTest : public test::TempFolder, public ::testing::WithParamInterface<Kind> {
+class FaultInjectionTest : public test::DriverTest {
 protected:
-    void SetUp() override {
-        TempFolder::SetUp();
-        path_ = file("f");
-        // Over a megabyte either way, so that the new content takes more than one write.
-        const std::string plain = test::allBytes((std::size_t{1} << 20) + 1001);
-        writeFile(path_, plain);
-        ASSERT_EQ(drive("seal", {"none"}).outcome, "Done");
-        const std::string sealed = readFile(path_);
-        former_ = sealing() ? plain : sealed;
-        new_ = sealing() ? sealed : plain;
-    }
-
-    bool sealing() const { return std::get<0>(GetParam()) == "seal"; }
-
     DriverRun drive(const std::string& operation, DriverPlan plan) const {
-        plan.named = std::get<1>(GetParam());
+        plan.named = named();
         return test::drive(operation, path_.string(), plan);
     }
 
@@ -71,10 +56,6 @@ protected:
             EXPECT_EQ(run.leakedDescriptors, 0) << run.outcome;
         }
     }
-
-    fs::path path_;
-    std::string former_;
-    std::string new_;
 };
 
 INSTANTIATE_TEST_SUITE_P(Kinds, FaultInjectionTest,
