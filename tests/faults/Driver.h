@@ -4,6 +4,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <gtest/gtest.h>
 #include <string>
 #include <sys/wait.h>
@@ -11,6 +12,8 @@
 #include <vector>
 
 namespace kolvex::test {
+
+namespace fs = std::filesystem;
 
 // One run of the fault driver program: what it printed, or that it was killed.
 struct DriverRun {
@@ -29,10 +32,44 @@ struct DriverPlan {
     bool unprivileged = false; // the driver runs as user and group 65534
 };
 
+// The driver program where user 65534 may run it too: the build folder can lie under a home
+// folder that only its owner may enter, so a copy goes into a folder of its own in the temporary
+// folder, removed when the tests end.
+inline const std::string& driverForAnyone() {
+    struct Copy {
+        Copy() {
+            std::string pattern = (fs::temp_directory_path() / "kolvex-driver-XXXXXX").string();
+            if (::mkdtemp(pattern.data()) == nullptr) {
+                return;
+            }
+            folder = pattern;
+            path = (folder / "fault_driver").string();
+            std::error_code error;
+            fs::copy_file(KOLVEX_FAULT_DRIVER, path, error);
+            fs::permissions(folder,
+                            fs::perms::owner_all | fs::perms::group_exec | fs::perms::others_exec,
+                            error);
+            fs::permissions(path,
+                            fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                fs::perms::others_read | fs::perms::others_exec,
+                            error);
+        }
+        ~Copy() {
+            std::error_code ignored;
+            fs::remove_all(folder, ignored);
+        }
+        fs::path folder;
+        std::string path = KOLVEX_FAULT_DRIVER;
+    };
+    static const Copy copy;
+    return copy.path;
+}
+
 // Runs the driver on the file with libfiu's POSIX wrappers preloaded.
 inline DriverRun drive(const std::string& operation, const std::string& path,
                        const DriverPlan& plan) {
     DriverRun run;
+    const std::string driver = plan.unprivileged ? driverForAnyone() : KOLVEX_FAULT_DRIVER;
     int output[2];
     if (::pipe(output) != 0) {
         ADD_FAILURE() << "pipe: " << std::strerror(errno);
@@ -49,7 +86,7 @@ inline DriverRun drive(const std::string& operation, const std::string& path,
         ::setenv("LD_PRELOAD", KOLVEX_FIU_PRELOAD, 1);
         const std::string n = std::to_string(plan.n);
         const std::string error = std::to_string(plan.error);
-        const char* const args[] = {KOLVEX_FAULT_DRIVER,
+        const char* const args[] = {driver.c_str(),
                                     operation.c_str(),
                                     path.c_str(),
                                     plan.named ? "named" : "unnamed",
@@ -58,7 +95,7 @@ inline DriverRun drive(const std::string& operation, const std::string& path,
                                     n.c_str(),
                                     error.c_str(),
                                     nullptr};
-        ::execv(KOLVEX_FAULT_DRIVER, const_cast<char* const*>(args));
+        ::execv(driver.c_str(), const_cast<char* const*>(args));
         ::_exit(127);
     }
     ::close(output[1]);
