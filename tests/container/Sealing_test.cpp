@@ -163,7 +163,9 @@ TEST_F(SealingTest, LargeFilesRoundTrip) {
 TEST_F(SealingTest, AnyEncodablePasswordWorks) {
     const std::string content = allBytes(1000);
     for (const std::string& password : {std::string(), std::string("secret"), kPassword,
-                                        std::string("\xE2\x82\xAC 1"), std::string(5000, 'p')}) {
+                                        std::string("\xE2\x82\xAC 1"), std::string(5000, 'p'),
+                                        // longer than a 16-bit key counter could take
+                                        std::string(30000, 'p')}) {
         EXPECT_EQ(openedOf(sealedOf(content, password), Outcome::Done, password), content)
             << password.size();
     }
