@@ -1,5 +1,7 @@
 #pragma once
 
+#include "container/SealedFormat.h"
+
 #include <cstdlib>
 #include <fcntl.h>
 #include <string>
@@ -36,6 +38,27 @@ inline void writeFile(const std::string& path, const std::string& bytes) {
 
 inline bool isLineEnd(char c) {
     return c == '\r' || c == '\n';
+}
+
+// A sealed file as the reader must see it, worked out the plain way: the header is the first
+// line's first 24 characters at most, the body every later character but the line ends.
+struct SealedParts {
+    std::string header;
+    std::string body;
+};
+
+inline SealedParts sealedParts(const std::string& file) {
+    SealedParts parts;
+    std::size_t at = 0;
+    while (at < file.size() && at < kHeaderLength && !isLineEnd(file[at])) {
+        parts.header.push_back(file[at++]);
+    }
+    for (; at < file.size(); ++at) {
+        if (!isLineEnd(file[at])) {
+            parts.body.push_back(file[at]);
+        }
+    }
+    return parts;
 }
 
 } // namespace kolvex::fuzz

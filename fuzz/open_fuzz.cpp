@@ -11,6 +11,7 @@
 #include "container/Sealing.h"
 #include "runtime/CodePage.h"
 #include "runtime/FileError.h"
+#include "runtime/InputFile.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -26,18 +27,6 @@ namespace {
 using namespace kolvex;
 using namespace kolvex::fuzz;
 
-std::string readFile(const std::string& path) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    require(fd >= 0);
-    std::string bytes;
-    char chunk[65536];
-    for (ssize_t got; (got = ::read(fd, chunk, sizeof chunk)) > 0;) {
-        bytes.append(chunk, static_cast<std::size_t>(got));
-    }
-    ::close(fd);
-    return bytes;
-}
-
 int entriesIn(const std::string& path) {
     DIR* dir = ::opendir(path.c_str());
     require(dir != nullptr);
@@ -50,20 +39,6 @@ int entriesIn(const std::string& path) {
     }
     ::closedir(dir);
     return count;
-}
-
-// The body characters of a sealed file as the reader sees them: after the first line's first
-// 24 characters, every character but the line ends.
-std::size_t bodyLength(const std::string& file) {
-    std::size_t at = 0;
-    while (at < file.size() && at < kHeaderLength && !isLineEnd(file[at])) {
-        ++at;
-    }
-    std::size_t length = 0;
-    for (; at < file.size(); ++at) {
-        length += isLineEnd(file[at]) ? 0 : 1;
-    }
-    return length;
 }
 
 } // namespace
@@ -97,9 +72,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     } catch (const FileError&) {
         // A failing file operation: the file must still hold its bytes, as any refusal.
     }
-    const std::string after = readFile(path);
+    const std::string after = readWholeFile(path);
     if (replaced) {
-        require(after.size() == contentSize(bodyLength(file)));
+        require(after.size() == contentSize(sealedParts(file).body.size()));
     } else {
         require(after == file);
     }

@@ -35,17 +35,9 @@ std::string readBody(SealedReader& reader, std::size_t chunkSize) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string bytes(reinterpret_cast<const char*>(data), size);
-    std::size_t headerEnd = 0;
-    while (headerEnd < bytes.size() && headerEnd < kHeaderLength && !isLineEnd(bytes[headerEnd])) {
-        ++headerEnd;
-    }
-    const std::string header = bytes.substr(0, headerEnd);
-    std::string body;
-    for (std::size_t i = headerEnd; i < bytes.size(); ++i) {
-        if (!isLineEnd(bytes[i])) {
-            body.push_back(bytes[i]);
-        }
-    }
+    const SealedParts parts = sealedParts(bytes);
+    const std::string& header = parts.header;
+    const std::string& body = parts.body;
 
     const std::string path = folder() + "/f";
     writeFile(path, bytes);
