@@ -30,28 +30,6 @@ namespace fs = std::filesystem;
 
 constexpr std::uint64_t kSize = std::uint64_t{256} << 20;
 
-const char* outcomeName(kolvex::Outcome outcome) {
-    switch (outcome) {
-    case kolvex::Outcome::Done:
-        return "done";
-    case kolvex::Outcome::DoneNotDurable:
-        return "done, not confirmed durable";
-    case kolvex::Outcome::WrongPassword:
-        return "wrong password";
-    case kolvex::Outcome::Damaged:
-        return "damaged sealed file";
-    case kolvex::Outcome::PasswordNotEncodable:
-        return "password not encodable in Windows-1251";
-    case kolvex::Outcome::NotWritable:
-        return "not writable";
-    case kolvex::Outcome::HardLinked:
-        return "file has other hard links";
-    case kolvex::Outcome::NoSpace:
-        return "not enough free space";
-    }
-    return "unknown outcome";
-}
-
 // The first line of the stream, without its line end.
 std::string readPassword(std::istream& in) {
     std::string password;
@@ -79,7 +57,7 @@ int runFileMode(const std::string& mode, const std::string& path, const std::str
         const kolvex::Outcome outcome =
             mode == "seal" ? kolvex::sealFile(path, password, kolvex::SystemClock())
                            : kolvex::openSealedFile(path, password);
-        std::cout << outcomeName(outcome) << "\n";
+        std::cout << kolvex::outcomeName(outcome) << "\n";
         return outcome == kolvex::Outcome::Done ? 0 : 1;
     } catch (const kolvex::FileError& error) {
         std::cerr << error.what() << "\n";

@@ -53,6 +53,28 @@ std::string checkDigest(std::string_view saltDigest, std::string_view codes) {
 
 } // namespace
 
+const char* outcomeName(Outcome outcome) {
+    switch (outcome) {
+    case Outcome::Done:
+        return "Done";
+    case Outcome::DoneNotDurable:
+        return "DoneNotDurable";
+    case Outcome::WrongPassword:
+        return "WrongPassword";
+    case Outcome::Damaged:
+        return "Damaged";
+    case Outcome::PasswordNotEncodable:
+        return "PasswordNotEncodable";
+    case Outcome::NotWritable:
+        return "NotWritable";
+    case Outcome::HardLinked:
+        return "HardLinked";
+    case Outcome::NoSpace:
+        return "NoSpace";
+    }
+    return "unknown";
+}
+
 Outcome sealFile(const std::string& path, std::string_view password, const Clock& clock) {
     std::optional<std::string> codes = toWindows1251(password);
     if (!codes) {

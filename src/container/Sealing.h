@@ -12,7 +12,7 @@ namespace kolvex {
 // file keeps its former content then too.
 enum class Outcome {
     Done,
-    DoneNotDurable,       // replaced, but the folder's sync failed: not confirmed on disk
+    DoneNotDurable, // replaced, but the folder's sync failed: not confirmed on disk
     WrongPassword,
     Damaged,              // a sealed file whose body is not armour text
     PasswordNotEncodable, // the password holds a character Windows-1251 cannot hold
@@ -20,6 +20,9 @@ enum class Outcome {
     HardLinked,           // other names of the file would keep the former content
     NoSpace,              // the folder has too little free space for the new content
 };
+
+// The outcome's name as it stands above ("Done", "WrongPassword" ...), for reports and logs.
+const char* outcomeName(Outcome outcome);
 
 // Seals the file at path in place with the password (UTF-8), salted from the clock.
 [[nodiscard]] Outcome sealFile(const std::string& path, std::string_view password,

@@ -139,28 +139,6 @@ int openDescriptors() {
     return count;
 }
 
-const char* outcomeName(Outcome outcome) {
-    switch (outcome) {
-    case Outcome::Done:
-        return "Done";
-    case Outcome::DoneNotDurable:
-        return "DoneNotDurable";
-    case Outcome::WrongPassword:
-        return "WrongPassword";
-    case Outcome::Damaged:
-        return "Damaged";
-    case Outcome::PasswordNotEncodable:
-        return "PasswordNotEncodable";
-    case Outcome::NotWritable:
-        return "NotWritable";
-    case Outcome::HardLinked:
-        return "HardLinked";
-    case Outcome::NoSpace:
-        return "NoSpace";
-    }
-    return "unknown";
-}
-
 std::string run(const std::string& operation, const std::string& path) {
     try {
         const Outcome outcome = operation == "seal"
