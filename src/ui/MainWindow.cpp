@@ -1,6 +1,6 @@
 #include "ui/MainWindow.h"
 
-#include "container/SealedFormat.h"
+#include "container/Classification.h"
 #include "runtime/Clock.h"
 #include "runtime/FileError.h"
 #include "runtime/Wipe.h"
@@ -26,9 +26,7 @@
 #include <QPixmap>
 #include <QPushButton>
 #include <QUrl>
-#include <filesystem>
 #include <optional>
-#include <system_error>
 
 namespace kolvex::ui {
 namespace {
@@ -197,12 +195,8 @@ std::string MainWindow::selectedPath() const {
 }
 
 void MainWindow::classify() {
-    const std::string path = selectedPath();
-    std::error_code error;
-    // A NUL would end the path early for the system and name another file than the box shows.
-    const bool isFile = !path.empty() && path.find('\0') == std::string::npos &&
-                        std::filesystem::is_regular_file(path, error);
-    if (!isFile) {
+    const FileKind kind = kolvex::classify(selectedPath());
+    if (kind == FileKind::NoFile) {
         encryptButton_->setEnabled(false);
         decryptButton_->setEnabled(false);
         viewButton_->setEnabled(false);
@@ -213,7 +207,7 @@ void MainWindow::classify() {
         confirmationBox_->clear();
         return;
     }
-    const bool sealed = kolvex::isSealed(path);
+    const bool sealed = kind == FileKind::Sealed;
     encryptButton_->setEnabled(!sealed);
     decryptButton_->setEnabled(sealed);
     confirmationLabel_->setEnabled(!sealed);
