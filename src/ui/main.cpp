@@ -4,7 +4,7 @@
 
 int main(int argc, char** argv) {
     QApplication application(argc, argv);
-    QGuiApplication::setDesktopFileName(QStringLiteral("kolvex"));
+    QGuiApplication::setDesktopFileName(QStringLiteral("org.norvane.Kolvex"));
     frmKolvex window;
     window.show();
     return QApplication::exec();
