@@ -1,9 +1,9 @@
 #include "ui/Centring.h"
+#include "ui/FileViewer.h"
+#include "ui/MainWindow.h"
 #include "ui/MessageBox.h"
 #include "ui/TextView.h"
 #include "ui/ViewText.h"
-#include "ui/frmKolvex.h"
-#include "ui/frmView.h"
 
 #include <QApplication>
 #include <QDir>
@@ -26,6 +26,9 @@
 #include <unistd.h>
 #include <vector>
 
+using kolvex::ui::FileViewer;
+using kolvex::ui::MainWindow;
+
 namespace {
 
 const QString kCaptionPrefix = QStringLiteral("Norvane(R) Kolvex - ");
@@ -37,12 +40,12 @@ std::string bytes(const QByteArray& data) {
 // Runs action, which should show the viewer; while it is up, hands it to inspect and then closes
 // it. Returns whether a viewer was shown.
 bool whileViewerShown(const std::function<void()>& action,
-                      const std::function<void(frmView&)>& inspect) {
+                      const std::function<void(FileViewer&)>& inspect) {
     bool shown = false;
     QTimer timer;
     timer.setSingleShot(true);
     QObject::connect(&timer, &QTimer::timeout, [&] {
-        auto* viewer = qobject_cast<frmView*>(QApplication::activeModalWidget());
+        auto* viewer = qobject_cast<FileViewer*>(QApplication::activeModalWidget());
         if (viewer) {
             shown = true;
             inspect(*viewer);
@@ -54,9 +57,9 @@ bool whileViewerShown(const std::function<void()>& action,
     return shown;
 }
 
-bool viewWhileShown(const QString& path, const std::function<void(frmView&)>& inspect,
+bool viewWhileShown(const QString& path, const std::function<void(FileViewer&)>& inspect,
                     QWidget* caller = nullptr) {
-    return whileViewerShown([&] { frmView::showFile(caller, path); }, inspect);
+    return whileViewerShown([&] { FileViewer::showFile(caller, path); }, inspect);
 }
 
 // Every named control of a window with whether it is enabled and the text it holds.
@@ -88,7 +91,7 @@ void showAt(kolvex::ui::TextView& view, std::string content) {
     QVERIFY(QTest::qWaitForWindowExposed(&view));
 }
 
-kolvex::ui::TextView& textArea(frmView& viewer) {
+kolvex::ui::TextView& textArea(FileViewer& viewer) {
     auto* view = viewer.findChild<kolvex::ui::TextView*>(QStringLiteral("rtfView"));
     Q_ASSERT(view);
     return *view;
@@ -102,7 +105,7 @@ void writeFile(const QString& path, const QByteArray& content) {
 
 } // namespace
 
-class frmViewTest : public QObject {
+class FileViewerTest : public QObject {
     Q_OBJECT
 
 private slots:
@@ -215,7 +218,7 @@ private slots:
         caller.setWindowIcon(QIcon(picture));
         const bool shown = viewWhileShown(
             path,
-            [&](frmView& viewer) {
+            [&](FileViewer& viewer) {
                 const kolvex::ui::TextView& view = textArea(viewer);
                 QCOMPARE(view.lineCount(), 40);
                 QCOMPARE(view.lineText(0), QStringLiteral("[Kolvex]B=log?_d@bKpiFX["));
@@ -253,7 +256,7 @@ private slots:
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("zeros.bin"));
         writeFile(path, QByteArray(4999, 'x') + QByteArray("\0\0tail", 6));
-        const bool shown = viewWhileShown(path, [](frmView& viewer) {
+        const bool shown = viewWhileShown(path, [](FileViewer& viewer) {
             QCOMPARE(textArea(viewer).text(),
                      QString(4999, u'x') + QStringLiteral("\u2401\u2400tail"));
         });
@@ -264,19 +267,19 @@ private slots:
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("plain.txt"));
         writeFile(path, "plain text");
-        frmKolvex window;
+        MainWindow window;
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
         window.findChild<QLineEdit*>(QStringLiteral("txtFile"))->setText(path);
         window.findChild<QLineEdit*>(QStringLiteral("txtPassword1"))->setText(QStringLiteral("pw"));
         window.findChild<QLineEdit*>(QStringLiteral("txtPassword2"))->setText(QStringLiteral("pw"));
         const QStringList before = controlsOf(window);
-        auto* cmdView = window.findChild<QPushButton*>(QStringLiteral("cmdView"));
-        QVERIFY(cmdView && cmdView->isEnabled());
+        auto* viewButton = window.findChild<QPushButton*>(QStringLiteral("cmdView"));
+        QVERIFY(viewButton && viewButton->isEnabled());
 
         const bool shown =
-            whileViewerShown([&] { QTest::mouseClick(cmdView, Qt::LeftButton); },
-                             [&](frmView& viewer) {
+            whileViewerShown([&] { QTest::mouseClick(viewButton, Qt::LeftButton); },
+                             [&](FileViewer& viewer) {
                                  QCOMPARE(textArea(viewer).text(), QStringLiteral("plain text"));
                                  QCOMPARE(viewer.parentWidget(), &window);
                              });
@@ -298,7 +301,7 @@ private slots:
         QTemporaryDir dir;
         const QString path = dir.path() + QLatin1Char('/') + name;
         writeFile(path, "text");
-        const bool shown = viewWhileShown(path, [&](frmView& viewer) {
+        const bool shown = viewWhileShown(path, [&](FileViewer& viewer) {
             QCOMPARE(viewer.windowHandle()->title(), kCaptionPrefix + path);
         });
         QVERIFY(shown);
@@ -365,7 +368,7 @@ private slots:
             if (setrlimit(RLIMIT_AS, &limit) != 0) {
                 _exit(2);
             }
-            frmView::showFile(nullptr, path);
+            FileViewer::showFile(nullptr, path);
             const bool reported =
                 messages_.size() == 1 &&
                 messages_.front().text ==
@@ -383,7 +386,7 @@ private slots:
 private:
     // The view action on path shows exactly this message, with the default pointer, and no viewer.
     void expectOnlyTheMessage(const QString& path, const QString& step, const QString& reason) {
-        const bool shown = viewWhileShown(path, [](frmView&) {});
+        const bool shown = viewWhileShown(path, [](FileViewer&) {});
         QVERIFY(!shown);
         QCOMPARE(messages_.size(), std::size_t{1});
         QCOMPARE(messages_.front().text,
@@ -398,5 +401,5 @@ private:
     bool pointerAtMessage_ = false;
 };
 
-QTEST_MAIN(frmViewTest)
-#include "frmView_test.moc"
+QTEST_MAIN(FileViewerTest)
+#include "FileViewer_test.moc"
