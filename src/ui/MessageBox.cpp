@@ -1,5 +1,7 @@
 #include "ui/MessageBox.h"
 
+#include "ui/EmptyTitle.h"
+
 #include <QMessageBox>
 #include <utility>
 
@@ -18,6 +20,9 @@ void showExclamation(QWidget* parent, const QString& text, const QString& title)
     if (sink()) {
         sink()(box);
         return;
+    }
+    if (title.isEmpty()) {
+        keepTitleEmpty(box);
     }
     box.exec();
 }

@@ -1,4 +1,5 @@
 #include "ui/MainWindow.h"
+#include "ui/RussianTranslations.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -52,6 +53,7 @@ int main(int argc, char** argv) {
 
     QApplication application(argc, argv);
     QGuiApplication::setDesktopFileName(QStringLiteral("org.norvane.Kolvex"));
+    kolvex::ui::installRussianTranslations();
     QCommandLineParser parser;
     describe(parser);
     parser.process(application);
