@@ -309,7 +309,8 @@ void MainWindowTest::classification() {
         path = content.isNull() ? folder->filePath(name) : file(name, content);
     }
     typePasswords(QStringLiteral("secret"), QStringLiteral("secret"));
-    select(path);
+    // As the command line puts it in the box.
+    window->setPath(path);
     QCOMPARE(state(), expected);
     QCOMPARE(control<QLineEdit>("txtPassword1")->text(), QStringLiteral("secret"));
     // The confirmation is kept only where it is asked for.
