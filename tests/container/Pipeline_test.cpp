@@ -78,8 +78,9 @@ struct Options {
 Seen runPipeline(Direction direction, const std::string& input, const Options& options) {
     Seen out;
     std::size_t position = 0;
-    long reads = 0;
-    long writes = 0;
+    // The reader and the writer run on different threads.
+    std::atomic<long> reads{0};
+    std::atomic<long> writes{0};
     std::atomic<bool> cancel{false};
     const Pipeline::Read read = [&](char* into, std::size_t count) {
         if (reads++ == options.failReadAt) {
