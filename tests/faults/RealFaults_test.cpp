@@ -34,8 +34,9 @@ using Names = std::set<std::string>;
 using test::DriverClock;
 const std::string& kPassword = test::kDriverPassword;
 
+// The file holds its new content: replaced, or replaced with the former file left beside it.
 bool done(const std::string& outcome) {
-    return outcome == "Done" || outcome == "DoneNotDurable";
+    return outcome.starts_with("Done") || outcome.starts_with("FileError RemoveFormer");
 }
 
 std::set<std::string> namesIn(const fs::path& folder) {
@@ -138,7 +139,7 @@ TEST_F(RealFaultTest, NoInodeLeftFailsWithNoSpaceAndKeepsTheFile) {
             ADD_FAILURE() << "reported success without an inode";
         } catch (const FileError& failure) {
             EXPECT_EQ(failure.error(), ENOSPC);
-            EXPECT_EQ(failure.step(), FileError::Step::Open);
+            EXPECT_EQ(failure.step(), FileError::Step::Create);
         }
         EXPECT_TRUE(sameBytes(readFile(box_ / "f"), content));
         EXPECT_EQ(namesIn(box_), before);
@@ -209,6 +210,8 @@ TEST_F(RealFaultTest, TheFolderMovedAwayOrMadeReadOnlyAtAnyCall) {
                         beside.erase("f");
                         if (!beside.empty()) {
                             ++leftBehind;
+                            // Never silently: the report names it.
+                            EXPECT_TRUE(run.outcome.ends_with(" left")) << run.outcome;
                         }
                         if (action == "vanish" || beside.size() > 1) {
                             EXPECT_EQ(beside, Names{}) << run.outcome;
