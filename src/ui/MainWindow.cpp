@@ -214,6 +214,10 @@ MainWindow::MainWindow(QWidget* parent)
     browseButton_->setFocus();
 }
 
+void MainWindow::setPath(const QString& path) {
+    pathBox_->setText(path);
+}
+
 std::string MainWindow::selectedPath() const {
     return QFile::encodeName(pathBox_->text()).toStdString();
 }

@@ -1,3 +1,5 @@
+#include "support/ShownMessage.h"
+#include "support/Unprivileged.h"
 #include "ui/Centring.h"
 #include "ui/FileViewer.h"
 #include "ui/MainWindow.h"
@@ -8,6 +10,8 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QFontDatabase>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPixmap>
@@ -111,8 +115,8 @@ class FileViewerTest : public QObject {
 private slots:
     void init() {
         messages_.clear();
-        kolvex::ui::setMessageSink([this](const kolvex::ui::ShownMessage& message) {
-            messages_.push_back(message);
+        kolvex::ui::setMessageSink([this](const QMessageBox& box) {
+            messages_.emplace_back(box);
             pointerAtMessage_ = QApplication::overrideCursor() != nullptr;
         });
     }
@@ -151,8 +155,8 @@ private slots:
         QTest::newRow("CR then CR LF") << QByteArray("\r\r\n") << QStringLiteral("\n\n") << 3;
         QTest::newRow("a final line end starts an empty line")
             << QByteArray("a\n") << QStringLiteral("a\n") << 2;
-        QTest::newRow("control codes as symbols")
-            << QByteArray("\0\1\x1b\x7f", 4) << QStringLiteral("\u2400\u2401\u241b\u2421") << 1;
+        QTest::newRow("control codes as their caret letters")
+            << QByteArray("\0\1\x1b\x7f", 4) << QStringLiteral("@A[?") << 1;
         QTest::newRow("tab stays") << QByteArray("a\tb") << QStringLiteral("a\tb") << 1;
         QTest::newRow("Windows-1251") << QByteArray("\xcf\xf0\xe8\xe2\xe5\xf2 \x88\xb9\x98")
                                       << QStringLiteral("Привет €№\uFFFD") << 1;
@@ -166,6 +170,68 @@ private slots:
         view.setContent(bytes(content));
         QCOMPARE(view.text(), expected);
         QCOMPARE(view.lineCount(), lines);
+    }
+
+    void cells_data() {
+        QTest::addColumn<int>("code");
+        QTest::addColumn<QString>("character");
+        QTest::addColumn<bool>("inverted");
+        QTest::newRow("code 0") << 0 << "@" << true;
+        QTest::newRow("code 1") << 1 << "A" << true;
+        QTest::newRow("escape") << 0x1b << "[" << true;
+        QTest::newRow("code 31") << 0x1f << "_" << true;
+        QTest::newRow("delete") << 0x7f << "?" << true;
+        QTest::newRow("space") << 0x20 << " " << false;
+        QTest::newRow("letter") << int{'A'} << "A" << false;
+        QTest::newRow("Windows-1251") << 0xcf << QStringLiteral("П") << false;
+        QTest::newRow("unassigned code") << 0x98 << QStringLiteral("\uFFFD") << false;
+    }
+
+    void cells() {
+        QFETCH(int, code);
+        QFETCH(QString, character);
+        QFETCH(bool, inverted);
+        const kolvex::ui::ShownCell cell = kolvex::ui::shownCell(static_cast<unsigned char>(code));
+        QCOMPARE(QString(QChar(cell.character)), character);
+        QCOMPARE(cell.inverted, inverted);
+    }
+
+    // An inverted cell is drawn as its letter in the background's colour on a cell filled with
+    // the text's colour: unlike the letter itself, it is mostly of the text's colour.
+    void controlCodesDrawAsInvertedCells_data() {
+        QTest::addColumn<int>("code");
+        for (const int code : {0, 1, 0x1b, 0x7f}) {
+            QTest::addRow("code %d", code) << code;
+        }
+    }
+
+    void controlCodesDrawAsInvertedCells() {
+        QFETCH(int, code);
+        const kolvex::ui::ShownCell cell = kolvex::ui::shownCell(static_cast<unsigned char>(code));
+        QVERIFY(cell.inverted);
+        const auto textColoured = [](const std::string& content) {
+            kolvex::ui::TextView view;
+            showAt(view, content);
+            const QImage image =
+                view.viewport()
+                    ->grab(QRect(0, 0, view.viewport()->width(), view.fontMetrics().lineSpacing()))
+                    .toImage();
+            const QRgb text = view.palette().text().color().rgb();
+            int count = 0;
+            for (int y = 0; y < image.height(); ++y) {
+                for (int x = 0; x < image.width(); ++x) {
+                    count += image.pixel(x, y) == text ? 1 : 0;
+                }
+            }
+            return count;
+        };
+        const int control = textColoured(std::string(1, static_cast<char>(code)));
+        const int letter = textColoured(std::string(1, static_cast<char>(cell.character)));
+        // At least one whole column of the line's height, and far more than the bare letter.
+        const int lineHeight =
+            QFontMetrics(QFontDatabase::systemFont(QFontDatabase::FixedFont)).lineSpacing();
+        QVERIFY2(control >= lineHeight && control > 2 * letter,
+                 qPrintable(QStringLiteral("%1 against %2").arg(control).arg(letter)));
     }
 
     // Drawing converts only what is in sight. Scrolled to the end of a long line, the view must
@@ -257,8 +323,7 @@ private slots:
         const QString path = dir.filePath(QStringLiteral("zeros.bin"));
         writeFile(path, QByteArray(4999, 'x') + QByteArray("\0\0tail", 6));
         const bool shown = viewWhileShown(path, [](FileViewer& viewer) {
-            QCOMPARE(textArea(viewer).text(),
-                     QString(4999, u'x') + QStringLiteral("\u2401\u2400tail"));
+            QCOMPARE(textArea(viewer).text(), QString(4999, u'x') + QStringLiteral("A@tail"));
         });
         QVERIFY(shown);
     }
@@ -331,22 +396,12 @@ private slots:
         const QString path = dir.filePath(QStringLiteral("locked.txt"));
         writeFile(path, "secret");
         QVERIFY(QFile::setPermissions(path, QFileDevice::WriteOwner));
-        const bool root = geteuid() == 0;
-        if (root) {
-            QVERIFY(setegid(65534) == 0 && seteuid(65534) == 0);
-        }
-        const int probe = ::open(QFile::encodeName(path).constData(), O_RDONLY);
-        if (probe >= 0) {
+        const kolvex::test::Unprivileged nobody;
+        if (const int probe = ::open(QFile::encodeName(path).constData(), O_RDONLY); probe >= 0) {
             ::close(probe);
-        } else {
-            expectOnlyTheMessage(path, QStringLiteral("открыть"), QStringLiteral("нет доступа"));
-        }
-        if (root) {
-            QVERIFY(seteuid(0) == 0 && setegid(0) == 0);
-        }
-        if (probe >= 0) {
             QSKIP("the file stays readable to this user: cannot make the read fail");
         }
+        expectOnlyTheMessage(path, QStringLiteral("открыть"), QStringLiteral("нет доступа"));
     }
 
     // A file larger than the memory the process may take is reported, not fatal.
@@ -392,12 +447,12 @@ private:
         QCOMPARE(messages_.front().text,
                  QStringLiteral("Не удалось %1 файл «%2»: %3.").arg(step, path, reason));
         QCOMPARE(messages_.front().title, QStringLiteral("Norvane(R) Kolvex"));
-        QCOMPARE(messages_.front().icon, QMessageBox::Warning);
+        QVERIFY(messages_.front().isExclamation());
         QVERIFY(!pointerAtMessage_);
         QCOMPARE(QApplication::overrideCursor(), nullptr);
     }
 
-    std::vector<kolvex::ui::ShownMessage> messages_;
+    std::vector<kolvex::test::ShownMessage> messages_;
     bool pointerAtMessage_ = false;
 };
 

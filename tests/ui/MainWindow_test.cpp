@@ -1,3 +1,4 @@
+#include "support/ShownMessage.h"
 #include "support/Unprivileged.h"
 #include "ui/AboutWindow.h"
 #include "ui/FileDialog.h"
@@ -28,10 +29,10 @@
 #include <unistd.h>
 #include <vector>
 
+using kolvex::test::ShownMessage;
 using kolvex::ui::AboutWindow;
 using kolvex::ui::FileViewer;
 using kolvex::ui::MainWindow;
-using kolvex::ui::ShownMessage;
 
 namespace {
 
@@ -113,8 +114,8 @@ void MainWindowTest::init() {
     QVERIFY(folder->isValid());
     messages.clear();
     busyAtMessage.clear();
-    kolvex::ui::setMessageSink([this](const ShownMessage& message) {
-        messages.push_back(message);
+    kolvex::ui::setMessageSink([this](const QMessageBox& box) {
+        messages.emplace_back(box);
         busyAtMessage.push_back(QApplication::overrideCursor() != nullptr);
     });
     window = std::make_unique<MainWindow>();
@@ -308,7 +309,8 @@ void MainWindowTest::classification() {
         path = content.isNull() ? folder->filePath(name) : file(name, content);
     }
     typePasswords(QStringLiteral("secret"), QStringLiteral("secret"));
-    select(path);
+    // As the command line puts it in the box.
+    window->setPath(path);
     QCOMPARE(state(), expected);
     QCOMPARE(control<QLineEdit>("txtPassword1")->text(), QStringLiteral("secret"));
     // The confirmation is kept only where it is asked for.
@@ -404,7 +406,7 @@ void MainWindowTest::mismatchingPasswords() {
     QCOMPARE(messages.size(), std::size_t{1});
     QCOMPARE(messages[0].text, kMismatch);
     QCOMPARE(messages[0].title, kTitle);
-    QCOMPARE(messages[0].icon, QMessageBox::Warning);
+    QVERIFY(messages[0].isExclamation());
     QCOMPARE(bytes(path), QByteArray("content"));
     QCOMPARE(state(), kPlainFile);
     QCOMPARE(control<QLineEdit>("txtPassword1")->text(), first);
@@ -421,7 +423,7 @@ void MainWindowTest::wrongPassword() {
     QCOMPARE(messages.size(), std::size_t{1});
     QCOMPARE(messages[0].text, kWrongPassword);
     QCOMPARE(messages[0].title, QString());
-    QCOMPARE(messages[0].icon, QMessageBox::Warning);
+    QVERIFY(messages[0].isExclamation());
     QVERIFY(!busyAtMessage[0]);
     QCOMPARE(bytes(path), sealed);
     QCOMPARE(state(), kSealedFile);
@@ -495,6 +497,7 @@ void MainWindowTest::refusals() {
         QVERIFY2(messages.size() == 1, refusal.what);
         QCOMPARE(messages[0].text, refusal.message);
         QCOMPARE(messages[0].title, kTitle);
+        QVERIFY(messages[0].isExclamation());
         QCOMPARE(bytes(path), before);
         QCOMPARE(state(), refusal.expectedState);
         QVERIFY(QApplication::overrideCursor() == nullptr);
@@ -539,7 +542,7 @@ void MainWindowTest::failingSealKeepsFile() {
         QCOMPARE(messages.size(), std::size_t{1});
         QCOMPARE(messages[0].text, message);
         QCOMPARE(messages[0].title, kTitle);
-        QCOMPARE(messages[0].icon, QMessageBox::Warning);
+        QVERIFY(messages[0].isExclamation());
         QVERIFY(!busyAtMessage[0]);
         QVERIFY(QApplication::overrideCursor() == nullptr);
         QCOMPARE(state(), kPlainFile);
