@@ -350,7 +350,7 @@ Pipeline::Result Pipeline::run(Direction direction, Generator& keyed, const Read
                               : Circulation(job, threads).run(read, write, progress, tally);
     if (result == Result::Done) {
         keyed.skip(tally.content);
-        progress.tell(tally.content, std::max(tally.content, total));
+        progress.tell(tally.content, tally.content); // the total, now that it is known
     }
     return result;
 }

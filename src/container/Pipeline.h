@@ -43,8 +43,8 @@ public:
 
     // Runs with the stream that the generator stands at (keyed by the caller). Done leaves the
     // generator where one DoXor over the whole content would; Cancelled and Damaged leave it
-    // where it stood. Progress counts content bytes out of total; cancelling is looked at
-    // between blocks. Exceptions from read and write end the run and come out of it.
+    // where it stood. Progress counts content bytes out of total, an estimate, and ends with
+    // the bytes done as the total; cancelling is looked at between blocks. Exceptions from read and write end the run and come out of it.
     static Result run(Direction direction, Generator& keyed, const Read& read, const Write& write,
                       std::string_view prefix, std::uint64_t total, const Progress& progress,
                       unsigned threads = defaultThreads());
