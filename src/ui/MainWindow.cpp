@@ -27,6 +27,7 @@
 #include <QPushButton>
 #include <QShortcut>
 #include <QUrl>
+#include <new>
 #include <optional>
 
 namespace kolvex::ui {
@@ -116,6 +117,29 @@ std::optional<Report> reportOf(Outcome outcome) {
         return Report{unchanged(QStringLiteral("Недостаточно свободного места на диске для нового "
                                                "содержимого файла.")),
                       kTitle};
+    case Outcome::DoneAccessNotKept:
+        return Report{QStringLiteral("Файл заменён, но прежние права доступа к нему вернуть не "
+                                     "удалось: сейчас он доступен только своему владельцу."),
+                      kTitle};
+    case Outcome::Busy:
+        return Report{unchanged(QStringLiteral("Файл занят: с ним уже работает другая программа "
+                                               "или другое окно Kolvex. Попробуйте позже.")),
+                      kTitle};
+    case Outcome::ProtectedFolder:
+        return Report{unchanged(QStringLiteral(
+                          "Папка, в которой находится файл, защищена: заменять в ней чужие файлы "
+                          "может только владелец файла или папки.")),
+                      kTitle};
+    case Outcome::AlreadySealed:
+        return Report{unchanged(QStringLiteral("Файл уже зашифрован: его зашифровали, пока окно "
+                                               "было открыто.")),
+                      kTitle};
+    case Outcome::Changed:
+        return Report{QStringLiteral("Файл изменила другая программа, пока Kolvex работал с ним; "
+                                     "Kolvex в нём ничего не изменил."),
+                      kTitle};
+    case Outcome::OutOfMemory:
+        return Report{unchanged(QStringLiteral("Недостаточно памяти для этой работы.")), kTitle};
     }
     return std::nullopt;
 }
@@ -312,7 +336,9 @@ void MainWindow::runOperation(Outcome (MainWindow::*operation)()) {
         try {
             report = reportOf((this->*operation)());
         } catch (const kolvex::FileError& failure) {
-            report = Report{unchanged(describeFailure(failure)), kTitle};
+            report = Report{describeOperationFailure(failure), kTitle};
+        } catch (const std::bad_alloc&) {
+            report = reportOf(Outcome::OutOfMemory);
         }
         classify();
     }

@@ -17,6 +17,8 @@ std::function<void(const QMessageBox&)>& sink() {
 
 void showExclamation(QWidget* parent, const QString& text, const QString& title) {
     QMessageBox box(QMessageBox::Warning, title, text, QMessageBox::Ok, parent);
+    // Messages quote paths, and a file name such as "<b>x</b>" must read as it is.
+    box.setTextFormat(Qt::PlainText);
     if (sink()) {
         sink()(box);
         return;
