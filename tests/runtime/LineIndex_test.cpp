@@ -85,6 +85,10 @@ TEST(LineIndex, LocatesEveryLineFromItsCheckpoint) {
             std::upper_bound(starts.begin(), starts.end(), offset) - starts.begin() - 1);
         ASSERT_EQ(lines.lineOf(offset), expected) << offset;
     }
+    // Upwards line by line, as a view scrolled up asks.
+    for (std::size_t line = starts.size() - 1; line + 3000 > starts.size(); --line) {
+        ASSERT_EQ(lines.lineStart(line), starts[line]) << line;
+    }
     EXPECT_EQ(lines.lineOf(text.size()), starts.size() - 1);
 }
 
