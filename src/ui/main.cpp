@@ -1,11 +1,11 @@
-#include "ui/frmKolvex.h"
+#include "ui/MainWindow.h"
 
 #include <QApplication>
 
 int main(int argc, char** argv) {
     QApplication application(argc, argv);
     QGuiApplication::setDesktopFileName(QStringLiteral("kolvex"));
-    frmKolvex window;
+    kolvex::ui::MainWindow window;
     window.show();
     return QApplication::exec();
 }
