@@ -4,6 +4,7 @@
 #include "runtime/ViewedFile.h"
 
 #include <memory>
+#include <new>
 
 namespace kolvex {
 
@@ -14,7 +15,13 @@ constexpr std::size_t kPieceSize = std::size_t{1} << 20;
 } // namespace
 
 LineIndexer::LineIndexer(const ViewedFile& file, LineIndex& index)
-    : thread_([this, &file, &index] { scan(file, index, stop_); }) {}
+    : thread_([this, &file, &index] {
+          try {
+              scan(file, index, stop_);
+          } catch (const std::bad_alloc&) {
+              // The lines found so far stay; the rest of the file is not shown.
+          }
+      }) {}
 
 LineIndexer::~LineIndexer() {
     stop_ = true;

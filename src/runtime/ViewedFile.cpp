@@ -50,9 +50,8 @@ ViewedFile::ViewedFile(const std::string& path)
     applyViewTextRule(0, whole_.data(), whole_.size());
 }
 
-ViewedFile::ViewedFile(std::string content, InMemory) : size_(content.size()), whole_(std::move(content)) {
-    applyViewTextRule(0, whole_.data(), whole_.size());
-}
+ViewedFile::ViewedFile(std::string content, InMemory)
+    : size_(content.size()), whole_(std::move(content)) {}
 
 ViewedFile::~ViewedFile() = default;
 

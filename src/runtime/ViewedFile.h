@@ -30,7 +30,7 @@ public:
 
     // Opens path for viewing; FileError when it cannot be opened, or read when it is read whole.
     explicit ViewedFile(const std::string& path);
-    // A text held in memory, shown as a file's content would be.
+    // A text held in memory, shown as it is.
     struct InMemory {};
     ViewedFile(std::string content, InMemory);
     ~ViewedFile();

@@ -55,8 +55,9 @@ TEST_F(ByteSearchTest, FindsMatchesAcrossPiecesForwardAndBackward) {
 
 // The view text is searched: a code 0 among the first 5000 bytes is found as code 1.
 TEST_F(ByteSearchTest, SearchesTheViewText) {
-    const ViewedFile viewed(std::string("ab\0cd", 5) + std::string(5000, 'x') + std::string("\0", 1),
-                            ViewedFile::InMemory{});
+    test::writeFile(file("zeros.bin"),
+                    std::string("ab\0cd", 5) + std::string(5000, 'x') + std::string("\0", 1));
+    const ViewedFile viewed(file("zeros.bin").string());
     EXPECT_EQ(ByteSearch(std::string("b\1c"), ByteSearch::Case::Exact).next(viewed, 0, viewed.size()), 1u);
     EXPECT_EQ(ByteSearch(std::string("b\0c", 3), ByteSearch::Case::Exact).next(viewed, 0, viewed.size()),
               std::nullopt);

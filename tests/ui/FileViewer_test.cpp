@@ -1,3 +1,4 @@
+#include "runtime/ViewedFile.h"
 #include "support/ShownMessage.h"
 #include "ui/Centring.h"
 #include "ui/FileViewer.h"
@@ -7,6 +8,7 @@
 #include "ui/ViewText.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QDir>
 #include <QFile>
 #include <QFontDatabase>
@@ -139,9 +141,12 @@ private slots:
     void viewText() {
         QFETCH(QByteArray, content);
         QFETCH(QByteArray, expected);
-        std::string text = bytes(content);
-        kolvex::ui::makeViewText(text);
-        QCOMPARE(QByteArray::fromStdString(text), expected);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("content.bin"));
+        writeFile(path, content);
+        kolvex::ViewedFile viewed(QFile::encodeName(path).toStdString());
+        const std::string_view text = viewed.piece(0);
+        QCOMPARE(QByteArray(text.data(), static_cast<qsizetype>(text.size())), expected);
     }
 
     void shownText_data() {
@@ -413,8 +418,9 @@ private slots:
         }
     }
 
-    // A file larger than the memory the process may take is reported, not fatal.
-    void fileTooLargeForMemoryIsReported() {
+    // A file larger than the memory the process may take is shown all the same: it is read as
+    // it is looked at, not held.
+    void fileLargerThanMemoryIsShown() {
 #if defined(__SANITIZE_ADDRESS__)
         QSKIP("an address limit cannot be set under the address sanitizer");
 #else
@@ -427,18 +433,21 @@ private slots:
         const pid_t child = fork();
         QVERIFY(child >= 0);
         if (child == 0) {
-            alarm(30); // a viewer shown here would wait for ever
+            alarm(30); // a viewer left open here would wait for ever
             const rlimit limit{rlim_t{1} << 32, rlim_t{1} << 32};
             if (setrlimit(RLIMIT_AS, &limit) != 0) {
                 _exit(2);
             }
-            FileViewer::showFile(nullptr, path);
-            const bool reported =
-                messages_.size() == 1 &&
-                messages_.front().text ==
-                    QStringLiteral("Не удалось прочитать файл «%1»: недостаточно памяти.")
-                        .arg(path);
-            _exit(reported && !pointerAtMessage_ && !QApplication::overrideCursor() ? 0 : 1);
+            bool firstLine = false;
+            const bool shown = viewWhileShown(path, [&](FileViewer& viewer) {
+                kolvex::ui::TextView& view = textArea(viewer);
+                view.select(4998, 5002);
+                view.copy();
+                firstLine = view.file().size() == std::uint64_t{8} << 30 &&
+                            QApplication::clipboard()->text() ==
+                                QString(2, QChar(1)) + QString(2, QChar(0));
+            });
+            _exit(shown && firstLine && messages_.empty() ? 0 : 1);
         }
         int status = 0;
         QCOMPARE(waitpid(child, &status, 0), child);
