@@ -12,6 +12,7 @@
 #include <QFontMetricsF>
 #include <QGuiApplication>
 #include <QKeyEvent>
+#include <QLocale>
 #include <QMenu>
 #include <QPaintEvent>
 #include <QPainter>
@@ -42,10 +43,11 @@ int clampedInt(std::uint64_t value) {
 
 QString selectionTooLarge(std::uint64_t bytes) {
     constexpr double kMiB = 1 << 20;
+    const QLocale russian(QLocale::Russian);
     return QStringLiteral("Выделено слишком много, чтобы скопировать: %1 МБ. Скопировать можно "
                           "не больше %2 МБ.")
-        .arg(static_cast<double>(bytes) / kMiB, 0, 'f', 1)
-        .arg(static_cast<double>(TextView::kCopyLimit) / kMiB, 0, 'f', 0);
+        .arg(russian.toString(static_cast<double>(bytes) / kMiB, 'f', 1),
+             russian.toString(static_cast<double>(TextView::kCopyLimit) / kMiB, 'f', 0));
 }
 
 } // namespace
@@ -295,8 +297,9 @@ std::uint64_t TextView::offsetAt(QPoint point) const {
 }
 
 void TextView::scrollTo(std::uint64_t offset) {
-    updateScrollBars();
     const std::uint64_t line = lineOf(offset);
+    // The index may have gone past the line only now.
+    updateScrollBars();
     const auto top = static_cast<std::uint64_t>(verticalScrollBar()->value());
     const auto shownRows = static_cast<std::uint64_t>(rows());
     if (line < top) {
