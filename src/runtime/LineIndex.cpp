@@ -1,12 +1,43 @@
 #include "runtime/LineIndex.h"
 
 #include <algorithm>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace kolvex {
 
 namespace {
 
 constexpr std::uint64_t kTabWidth = 8;
+
+bool isLineEndOrTab(char c) {
+    return c == '\n' || c == '\r' || c == '\t';
+}
+
+// The first byte from i on that ends a line or is a tab; size when there is none. Sixteen bytes
+// at a time where the CPU can: most bytes are neither, and this is all the index's work.
+std::size_t nextLineEndOrTab(const char* data, std::size_t i, std::size_t size) {
+#if defined(__SSE2__)
+    const __m128i feed = _mm_set1_epi8('\n');
+    const __m128i ret = _mm_set1_epi8('\r');
+    const __m128i tab = _mm_set1_epi8('\t');
+    for (; i + 16 <= size; i += 16) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + i));
+        const __m128i found = _mm_or_si128(
+            _mm_or_si128(_mm_cmpeq_epi8(bytes, feed), _mm_cmpeq_epi8(bytes, ret)),
+            _mm_cmpeq_epi8(bytes, tab));
+        const auto mask = static_cast<unsigned>(_mm_movemask_epi8(found));
+        if (mask != 0) {
+            return i + static_cast<std::size_t>(__builtin_ctz(mask));
+        }
+    }
+#endif
+    while (i < size && !isLineEndOrTab(data[i])) {
+        ++i;
+    }
+    return i;
+}
 
 } // namespace
 
@@ -16,25 +47,30 @@ LineIndex::LineIndex() {
 }
 
 void LineIndex::add(const char* data, std::size_t size) {
-    for (std::size_t i = 0; i < size; ++i) {
-        const char c = data[i];
+    for (std::size_t i = 0; i < size;) {
         if (afterCarriageReturn_) {
             afterCarriageReturn_ = false;
-            if (c == '\n') {
+            if (data[i] == '\n') {
                 lineStartsAt(offset_ + i + 1);
+                ++i;
                 continue;
             }
             lineStartsAt(offset_ + i);
         }
+        const std::size_t special = nextLineEndOrTab(data, i, size);
+        column_ += special - i;
+        if (special == size) {
+            break;
+        }
+        const char c = data[special];
         if (c == '\n') {
-            lineStartsAt(offset_ + i + 1);
+            lineStartsAt(offset_ + special + 1);
         } else if (c == '\r') {
             afterCarriageReturn_ = true;
-        } else if (c == '\t') {
-            column_ = (column_ / kTabWidth + 1) * kTabWidth;
         } else {
-            ++column_;
+            column_ = (column_ / kTabWidth + 1) * kTabWidth;
         }
+        i = special + 1;
     }
     offset_ += size;
     publish();

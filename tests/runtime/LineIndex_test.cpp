@@ -41,6 +41,8 @@ TEST(LineIndex, FindsLineStartsWhereverTheTextIsSplit) {
         {"a\n", {0, 2}, 1},
         {"\r", {0, 1}, 0},
         {"ab\tc\n\t\tx", {0, 5}, 17},
+        // Longer than the sixteen bytes looked at in one step.
+        {"0123456789abcdef0123\t\r\nx\tx\tx\tx\tx\tx\tx\tx\tx\tx\t\r", {0, 23, 44}, 80},
     };
     for (const Case& c : cases) {
         for (std::size_t split = 0; split <= c.text.size(); ++split) {
@@ -84,6 +86,12 @@ TEST(LineIndex, LocatesEveryLineFromItsCheckpoint) {
         const auto expected = static_cast<std::uint64_t>(
             std::upper_bound(starts.begin(), starts.end(), offset) - starts.begin() - 1);
         ASSERT_EQ(lines.lineOf(offset), expected) << offset;
+    }
+    // A line's first byte, then the byte before it: the last line found is no guide then.
+    for (std::size_t i = 0; i < 200; ++i) {
+        const std::size_t line = 1 + random() % (starts.size() - 1);
+        ASSERT_EQ(lines.lineOf(starts[line]), line);
+        ASSERT_EQ(lines.lineOf(starts[line] - 1), line - 1);
     }
     // Upwards line by line, as a view scrolled up asks.
     for (std::size_t line = starts.size() - 1; line + 3000 > starts.size(); --line) {
