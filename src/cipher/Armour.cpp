@@ -6,7 +6,7 @@
 namespace kolvex::armour {
 namespace {
 
-constexpr unsigned kBase = 59; // ';', the first armour character
+constexpr unsigned kBase = kFirst;
 
 char character(unsigned value) {
     return static_cast<char>(value + kBase);

@@ -9,6 +9,11 @@
 // reference, and vector ones chosen by the CPU's features that give the very same bytes.
 namespace kolvex::armour {
 
+// The alphabet: the kSize consecutive codes from kFirst, ';' (59) to 'z' (122). Part of the
+// sealed-file format.
+inline constexpr unsigned char kFirst = ';';
+inline constexpr unsigned kSize = 64;
+
 // The number of characters that n codes become, and of codes that length characters stand for.
 constexpr std::size_t stretchedLength(std::size_t n) {
     return n + (n + 2) / 3;

@@ -10,6 +10,8 @@
 #include "ui/MessageBox.h"
 #include "ui/TextView.h"
 #include "ui/Twips.h"
+#include "ui/ViewerKeys.h"
+#include "ui/X11Hints.h"
 
 #include <QApplication>
 #include <QFile>
@@ -61,6 +63,7 @@ FileViewer::FileViewer(QWidget* caller, const QString& path, std::unique_ptr<Vie
     setWindowTitle(QStringLiteral("Norvane(R) Kolvex - ") + shownPath);
     setWindowIcon(caller ? caller->window()->windowIcon() : QApplication::windowIcon());
     setFixedSize(twipsSize(7230, 3735));
+    skipTaskBar(*this);
 
     changeNotice_->setObjectName(QStringLiteral("lblChanged"));
     changeNotice_->setWordWrap(true);
@@ -70,6 +73,7 @@ FileViewer::FileViewer(QWidget* caller, const QString& path, std::unique_ptr<Vie
     changeNotice_->setForegroundRole(QPalette::ToolTipText);
     changeNotice_->hide();
     textView_->setObjectName(QStringLiteral("rtfView"));
+    addStartAndEndKeys(*textView_);
     textView_->setViewedText(std::move(text));
     findBar_->hide();
     auto* layout = new QVBoxLayout(this);
@@ -96,7 +100,7 @@ FileViewer::FileViewer(QWidget* caller, const QString& path, std::unique_ptr<Vie
 
 void FileViewer::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
-    centre(*this);
+    centreByFrame(*this);
 }
 
 void FileViewer::find(bool backward) {

@@ -37,6 +37,9 @@ class MainWindow : public QWidget {
 public:
     explicit MainWindow(QWidget* parent = nullptr);
 
+    // Puts the path in the path box, as if it had been typed there.
+    void setPath(const QString& path);
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
@@ -49,7 +52,9 @@ private:
     void onEncryptClicked();
     void onDecryptClicked();
     void onViewClicked();
+    void onPasswordEntered();
     void onPictureClicked();
+    void describeForAssistiveTechnology();
 
     // Seal or open the file at the path with the password box's text.
     kolvex::Outcome seal();

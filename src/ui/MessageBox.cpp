@@ -1,5 +1,7 @@
 #include "ui/MessageBox.h"
 
+#include "ui/X11Hints.h"
+
 #include <QMessageBox>
 #include <utility>
 
@@ -15,9 +17,14 @@ std::function<void(const QMessageBox&)>& sink() {
 
 void showExclamation(QWidget* parent, const QString& text, const QString& title) {
     QMessageBox box(QMessageBox::Warning, title, text, QMessageBox::Ok, parent);
+    // Messages quote paths, and a file name such as "<b>x</b>" must read as it is.
+    box.setTextFormat(Qt::PlainText);
     if (sink()) {
         sink()(box);
         return;
+    }
+    if (title.isEmpty()) {
+        keepTitleEmpty(box);
     }
     box.exec();
 }

@@ -1,5 +1,6 @@
 #include "runtime/FileError.h"
 #include "runtime/SafeReplacement.h"
+#include "support/SmallDisk.h"
 #include "support/TestFiles.h"
 
 #include <cerrno>
@@ -12,7 +13,6 @@
 #include <linux/fs.h>
 #include <optional>
 #include <sys/ioctl.h>
-#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <sys/wait.h>
@@ -37,7 +37,7 @@ bool replaceWith(SafeReplacement& out, const std::string& content) {
     for (std::size_t at = 0; at < content.size(); at += 72) {
         out.write(std::string_view(content).substr(at, 72));
     }
-    return out.commit();
+    return out.commit() == SafeReplacement::Committed::Durable;
 }
 
 class SafeReplacementTest : public test::TempFolder {
@@ -297,23 +297,18 @@ class SafeReplacementSmallDiskTest : public SafeReplacementTest {
 protected:
     void SetUp() override {
         SafeReplacementTest::SetUp();
-        if (::geteuid() != 0) {
-            GTEST_SKIP() << "mounting a small file system needs root";
-        }
         disk_ = dir_ / "disk";
         fs::create_directory(disk_);
-        if (::mount("tmpfs", disk_.c_str(), "tmpfs", MS_NOSUID | MS_NODEV, "size=1m") != 0) {
-            GTEST_SKIP() << "cannot mount a tmpfs: " << std::strerror(errno);
+        smallDisk_.emplace(disk_, "size=1m");
+        if (!smallDisk_->unavailable().empty()) {
+            GTEST_SKIP() << smallDisk_->unavailable();
         }
-        mounted_ = true;
         file_ = (disk_ / "file").string();
         writeFile(file_, "former");
     }
 
     void TearDown() override {
-        if (mounted_) {
-            EXPECT_EQ(::umount2(disk_.c_str(), MNT_DETACH), 0) << std::strerror(errno);
-        }
+        smallDisk_.reset();
         SafeReplacementTest::TearDown();
     }
 
@@ -324,7 +319,7 @@ protected:
     }
 
     fs::path disk_;
-    bool mounted_ = false;
+    std::optional<test::SmallDisk> smallDisk_;
 };
 
 TEST_F(SafeReplacementSmallDiskTest, CheckLeavesOneBlockToSpare) {

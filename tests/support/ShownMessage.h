@@ -9,18 +9,21 @@ namespace kolvex::test {
 struct ShownMessage {
     explicit ShownMessage(const QMessageBox& box)
         : text(box.text()), title(box.windowTitle()), icon(box.icon()),
-          buttons(box.standardButtons()) {}
+          buttons(box.standardButtons()), format(box.textFormat()) {}
 
-    // The windows' one kind of box: the exclamation icon and a single OK button.
+    // The windows' one kind of box: the exclamation icon, a single OK button, and the text shown
+    // as it is, never read as markup.
     bool isExclamation() const {
         return icon == QMessageBox::Warning &&
-               buttons == QMessageBox::StandardButtons(QMessageBox::Ok);
+               buttons == QMessageBox::StandardButtons(QMessageBox::Ok) &&
+               format == Qt::PlainText;
     }
 
     QString text;
     QString title;
     QMessageBox::Icon icon;
     QMessageBox::StandardButtons buttons;
+    Qt::TextFormat format;
 };
 
 } // namespace kolvex::test

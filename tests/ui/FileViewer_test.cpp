@@ -1,6 +1,7 @@
 #include "runtime/CodePage.h"
 #include "runtime/ViewedFile.h"
 #include "support/ShownMessage.h"
+#include "support/Unprivileged.h"
 #include "ui/Centring.h"
 #include "ui/FileViewer.h"
 #include "ui/MainWindow.h"
@@ -454,22 +455,12 @@ private slots:
         const QString path = dir.filePath(QStringLiteral("locked.txt"));
         writeFile(path, "secret");
         QVERIFY(QFile::setPermissions(path, QFileDevice::WriteOwner));
-        const bool root = geteuid() == 0;
-        if (root) {
-            QVERIFY(setegid(65534) == 0 && seteuid(65534) == 0);
-        }
-        const int probe = ::open(QFile::encodeName(path).constData(), O_RDONLY);
-        if (probe >= 0) {
+        const kolvex::test::Unprivileged nobody;
+        if (const int probe = ::open(QFile::encodeName(path).constData(), O_RDONLY); probe >= 0) {
             ::close(probe);
-        } else {
-            expectOnlyTheMessage(path, QStringLiteral("открыть"), QStringLiteral("нет доступа"));
-        }
-        if (root) {
-            QVERIFY(seteuid(0) == 0 && setegid(0) == 0);
-        }
-        if (probe >= 0) {
             QSKIP("the file stays readable to this user: cannot make the read fail");
         }
+        expectOnlyTheMessage(path, QStringLiteral("открыть"), QStringLiteral("нет доступа"));
     }
 
     // A file larger than the memory the process may take is shown all the same: it is read as
