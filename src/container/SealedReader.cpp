@@ -61,44 +61,6 @@ std::size_t SealedReader::readBody(char* into, std::size_t count) {
     return got;
 }
 
-std::optional<std::uint64_t> SealedReader::armourBodyLength() {
-    std::uint64_t length = 0;
-    while (position_ < end_ || fill()) {
-        const auto* in = reinterpret_cast<const unsigned char*>(buffer_.data()) + position_;
-        const std::size_t n = end_ - position_;
-        std::size_t lineEnds = 0;
-        unsigned outside = 0;
-        const auto look = [&](std::size_t from, std::size_t size) {
-            // Local sums: stores through references might alias the bytes and stop the compiler.
-            // Byte-wide sums (a block has at most 64 line ends): sixteen characters a step.
-            std::uint8_t count = 0;
-            std::uint8_t bad = 0;
-            for (std::size_t j = from; j < from + size; ++j) {
-                const std::uint8_t c = in[j];
-                const auto lineEnd = static_cast<std::uint8_t>((c == '\r') | (c == '\n'));
-                const auto armour = static_cast<std::uint8_t>(isArmour(static_cast<char>(c)));
-                count = static_cast<std::uint8_t>(count + lineEnd);
-                bad = static_cast<std::uint8_t>(bad | ((lineEnd | armour) ^ 1));
-            }
-            lineEnds += count;
-            outside |= bad;
-        };
-        // Blocks of a fixed size without branches, so that the compiler checks many at once.
-        constexpr std::size_t kBlock = 64;
-        std::size_t i = 0;
-        for (; i + kBlock <= n; i += kBlock) {
-            look(i, kBlock);
-        }
-        look(i, n - i);
-        if (outside != 0) {
-            return std::nullopt;
-        }
-        length += n - lineEnds;
-        position_ = end_;
-    }
-    return length;
-}
-
 bool SealedReader::fill() {
     position_ = 0;
     end_ = file_.read(buffer_.data(), buffer_.size());
