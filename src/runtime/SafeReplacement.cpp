@@ -10,6 +10,7 @@
 #include <climits>
 #include <fcntl.h>
 #include <linux/fs.h>
+#include <new>
 #include <stdexcept>
 #include <string>
 #include <sys/file.h>
@@ -631,8 +632,12 @@ void SafeReplacement::Impl::drop() noexcept {
     }
     if (!hidden_.empty()) {
         if (::unlinkat(folderFd_, hidden_.c_str(), 0) != 0) {
-            leftBehind_ = shown(hidden_);
             leftBehindError_ = errno;
+            leftBehind_ = std::move(hidden_);
+            try {
+                leftBehind_ = shown(leftBehind_);
+            } catch (const std::bad_alloc&) { // the name alone, then
+            }
         }
         hidden_.clear();
     }
@@ -644,7 +649,8 @@ void SafeReplacement::Impl::abandon(FileError& failure) noexcept {
     drop();
     wipe(buffer_);
     if (!leftBehind_.empty() && failure.leftBehind().empty()) {
-        failure.setLeftBehind(leftBehind_);
+        failure.setLeftBehind(std::move(leftBehind_));
+        leftBehind_.clear();
     }
 }
 
