@@ -59,7 +59,8 @@ Outcome committed(SafeReplacement& replacement) {
 
 // Runs the work on the replacement and ends it: a refusal after writing began drops the new
 // content, a file changed meanwhile and memory running out are outcomes, and a new file that
-// cannot be removed is reported with whatever ended the work.
+// cannot be removed is reported with whatever ended the work. Memory running out before the
+// replacement is made is the callers' to catch.
 template <typename Work> Outcome replacing(const std::string& path, Work work) {
     try {
         std::optional<SafeReplacement> replacement;
@@ -87,8 +88,6 @@ template <typename Work> Outcome replacing(const std::string& path, Work work) {
             throw;
         }
         return Outcome::Changed;
-    } catch (const std::bad_alloc&) {
-        return Outcome::OutOfMemory;
     }
 }
 
@@ -138,108 +137,116 @@ const char* outcomeName(Outcome outcome) {
 }
 
 Outcome sealFile(const std::string& path, std::string_view password, const Clock& clock) {
-    std::optional<std::string> codes = toWindows1251(password);
-    if (!codes) {
-        return Outcome::PasswordNotEncodable;
-    }
-    WipeOnExit wipeCodes(*codes);
-    return replacing(path, [&](SafeReplacement& replacement) {
-        InputFile content = replacement.content();
-        if (const auto refused = refusal(replacement.check(sealedFileSize(content.size())))) {
-            return *refused;
+    try {
+        std::optional<std::string> codes = toWindows1251(password);
+        if (!codes) {
+            return Outcome::PasswordNotEncodable;
         }
-        // Read straight into the text that the cipher takes over, and wipes, instead of a copy.
-        std::string piece(kContentChunk, '\0');
-        WipeOnExit wipePiece(piece);
-        piece.resize(content.read(piece.data(), piece.size()));
-        // Sealed from elsewhere since the window looked at it: sealing it again would hide it.
-        if (piece.starts_with(kSignature)) {
-            return Outcome::AlreadySealed;
-        }
-
-        const LocalTime now = clock.now();
-        std::string saltDigest = Hash(dateText(now) + secondsText(now.secondsSinceMidnight));
-        WipeOnExit wipeSalt(saltDigest);
-        std::string check = checkDigest(saltDigest, *codes);
-        WipeOnExit wipeCheck(check);
-        std::string header = composeHeader(saltDigest, check);
-        WipeOnExit wipeHeader(header);
-
-        // Keyed only now: the digests above reset the shared generator.
-        Cipher cipher;
-        cipher.KeyString(header);
-        SealedWriter writer(replacement, header);
-        for (;;) {
-            const bool last = piece.size() < kContentChunk;
-            cipher.Text(std::move(piece));
-            cipher.DoXor();
-            cipher.Stretch();
-            writer.append(cipher.Text());
-            if (last) {
-                break;
+        WipeOnExit wipeCodes(*codes);
+        return replacing(path, [&](SafeReplacement& replacement) {
+            InputFile content = replacement.content();
+            if (const auto refused = refusal(replacement.check(sealedFileSize(content.size())))) {
+                return *refused;
             }
-            piece.assign(kContentChunk, '\0');
+            // Read straight into the text that the cipher takes over, and wipes, instead of a copy.
+            std::string piece(kContentChunk, '\0');
+            WipeOnExit wipePiece(piece);
             piece.resize(content.read(piece.data(), piece.size()));
-        }
-        writer.finish();
-        return committed(replacement);
-    });
+            // Sealed from elsewhere since the window looked at it: sealing it again would hide it.
+            if (piece.starts_with(kSignature)) {
+                return Outcome::AlreadySealed;
+            }
+
+            const LocalTime now = clock.now();
+            std::string saltDigest = Hash(dateText(now) + secondsText(now.secondsSinceMidnight));
+            WipeOnExit wipeSalt(saltDigest);
+            std::string check = checkDigest(saltDigest, *codes);
+            WipeOnExit wipeCheck(check);
+            std::string header = composeHeader(saltDigest, check);
+            WipeOnExit wipeHeader(header);
+
+            // Keyed only now: the digests above reset the shared generator.
+            Cipher cipher;
+            cipher.KeyString(header);
+            SealedWriter writer(replacement, header);
+            for (;;) {
+                const bool last = piece.size() < kContentChunk;
+                cipher.Text(std::move(piece));
+                cipher.DoXor();
+                cipher.Stretch();
+                writer.append(cipher.Text());
+                if (last) {
+                    break;
+                }
+                piece.assign(kContentChunk, '\0');
+                piece.resize(content.read(piece.data(), piece.size()));
+            }
+            writer.finish();
+            return committed(replacement);
+        });
+    } catch (const std::bad_alloc&) {
+        return Outcome::OutOfMemory;
+    }
 }
 
 Outcome openSealedFile(const std::string& path, std::string_view password) {
-    std::optional<std::string> codes = toWindows1251(password);
-    if (!codes) {
-        return Outcome::PasswordNotEncodable;
-    }
-    WipeOnExit wipeCodes(*codes);
-    return replacing(path, [&](SafeReplacement& replacement) {
-        std::string header = SealedReader(replacement.content()).header();
-        WipeOnExit wipeHeader(header);
-        std::string saltDigest =
-            header.substr(std::min(kSignature.size(), header.size()), kDigestLength);
-        WipeOnExit wipeSalt(saltDigest);
-        std::string check = checkDigest(saltDigest, *codes);
-        WipeOnExit wipeCheck(check);
-        // The first occurrence counts: a check digest found earlier in the line refuses it.
-        if (header.find(check) != kCheckDigestOffset) {
-            return Outcome::WrongPassword;
+    try {
+        std::optional<std::string> codes = toWindows1251(password);
+        if (!codes) {
+            return Outcome::PasswordNotEncodable;
         }
+        WipeOnExit wipeCodes(*codes);
+        return replacing(path, [&](SafeReplacement& replacement) {
+            std::string header = SealedReader(replacement.content()).header();
+            WipeOnExit wipeHeader(header);
+            std::string saltDigest =
+                header.substr(std::min(kSignature.size(), header.size()), kDigestLength);
+            WipeOnExit wipeSalt(saltDigest);
+            std::string check = checkDigest(saltDigest, *codes);
+            WipeOnExit wipeCheck(check);
+            // The first occurrence counts: a check digest found earlier in the line refuses it.
+            if (header.find(check) != kCheckDigestOffset) {
+                return Outcome::WrongPassword;
+            }
 
-        // Every character is checked and counted before anything is written.
-        const std::optional<std::uint64_t> bodyLength =
-            SealedReader(replacement.content()).armourBodyLength();
-        if (!bodyLength) {
-            return Outcome::Damaged;
-        }
-        if (const auto refused = refusal(replacement.check(contentSize(*bodyLength)))) {
-            return *refused;
-        }
+            // Every character is checked and counted before anything is written.
+            const std::optional<std::uint64_t> bodyLength =
+                SealedReader(replacement.content()).armourBodyLength();
+            if (!bodyLength) {
+                return Outcome::Damaged;
+            }
+            if (const auto refused = refusal(replacement.check(contentSize(*bodyLength)))) {
+                return *refused;
+            }
 
-        Cipher cipher;
-        cipher.KeyString(header);
-        SealedReader reader(replacement.content());
-        std::string body;
-        std::string plain;
-        WipeOnExit wipePlain(plain);
-        std::uint64_t read = 0;
-        while (const std::size_t got = reader.readBody(body, kBodyChunk)) {
-            // The file was written since it was checked: what it holds now is left as it is.
-            if (!isArmour(body)) {
+            Cipher cipher;
+            cipher.KeyString(header);
+            SealedReader reader(replacement.content());
+            std::string body;
+            std::string plain;
+            WipeOnExit wipePlain(plain);
+            std::uint64_t read = 0;
+            while (const std::size_t got = reader.readBody(body, kBodyChunk)) {
+                // The file was written since it was checked: what it holds now is left as it is.
+                if (!isArmour(body)) {
+                    return Outcome::Changed;
+                }
+                read += got;
+                cipher.Text(body);
+                cipher.Shrink();
+                cipher.DoXor();
+                plain = cipher.Text();
+                replacement.write(plain);
+                wipe(plain);
+            }
+            if (read != *bodyLength || reader.header() != header) {
                 return Outcome::Changed;
             }
-            read += got;
-            cipher.Text(body);
-            cipher.Shrink();
-            cipher.DoXor();
-            plain = cipher.Text();
-            replacement.write(plain);
-            wipe(plain);
-        }
-        if (read != *bodyLength || reader.header() != header) {
-            return Outcome::Changed;
-        }
-        return committed(replacement);
-    });
+            return committed(replacement);
+        });
+    } catch (const std::bad_alloc&) {
+        return Outcome::OutOfMemory;
+    }
 }
 
 } // namespace kolvex

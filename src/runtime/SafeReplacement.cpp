@@ -278,8 +278,7 @@ void SafeReplacement::Impl::resolve() {
         target.resize(static_cast<std::size_t>(size));
         auto [linkFolder, linkName] = split(target);
         // An absolute link ignores the folder it is resolved from.
-        const int next =
-            ::openat(folderFd_, linkFolder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+        const int next = ::openat(folderFd_, linkFolder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
         if (next < 0) {
             throw FileError(Step::Resolve, path_, errno);
         }

@@ -9,8 +9,8 @@
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <fiu.h>
-#include <sys/ioctl.h>
 #include <sys/file.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <sys/xattr.h>

@@ -58,8 +58,7 @@ TEST_F(InputFileTest, AFileCutOrGrownMeanwhileHasChanged) {
         {"cut while reading", 6000, [&] { ASSERT_EQ(::truncate(path_.c_str(), 7000), 0); }},
         {"cut to nothing", 1, [&] { ASSERT_EQ(::truncate(path_.c_str(), 0), 0); }},
         {"grown", 100, [&] { writeFile(path_, content + "more"); }},
-        {"grown by a byte at the end", 10000,
-         [&] { writeFile(path_, content + "x"); }},
+        {"grown by a byte at the end", 10000, [&] { writeFile(path_, content + "x"); }},
     };
     for (const Case& c : cases) {
         writeFile(path_, content);
@@ -67,8 +66,8 @@ TEST_F(InputFileTest, AFileCutOrGrownMeanwhileHasChanged) {
         ASSERT_GE(fd, 0);
         for (const bool throughDescriptor : {false, true}) {
             writeFile(path_, content);
-            InputFile file = throughDescriptor ? InputFile(fd, content.size(), path_)
-                                               : InputFile(path_);
+            InputFile file =
+                throughDescriptor ? InputFile(fd, content.size(), path_) : InputFile(path_);
             std::string buffer(c.readFirst, '\0');
             ASSERT_EQ(file.read(buffer.data(), buffer.size()), c.readFirst);
             c.change();

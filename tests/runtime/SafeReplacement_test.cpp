@@ -4,9 +4,9 @@
 #include "support/TestFiles.h"
 
 #include <cerrno>
+#include <climits>
 #include <cstdint>
 #include <cstring>
-#include <climits>
 #include <fcntl.h>
 #include <grp.h>
 #include <gtest/gtest.h>
@@ -319,8 +319,8 @@ TEST_F(SafeReplacementTest, CheckRefusesAnotherUsersFileInAStickyFolder) {
     const std::string file = (shared / "file").string();
     writeFile(file, "former");
     ASSERT_EQ(::chmod(file.c_str(), 0666), 0);
-    for (const auto& [owner, expected] : {std::pair{kNobody - 1, Check::ProtectedFolder},
-                                          std::pair{kNobody, Check::Ok}}) {
+    for (const auto& [owner, expected] :
+         {std::pair{kNobody - 1, Check::ProtectedFolder}, std::pair{kNobody, Check::Ok}}) {
         ASSERT_EQ(::chown(file.c_str(), owner, owner), 0);
         const std::optional<Check> result = checkUnprivileged(file);
         if (!result) {
@@ -372,9 +372,8 @@ TEST_F(SafeReplacementTest, TheGroupIsKeptByAMemberAndOtherwiseGainsNothing) {
         mode_t expected;
     };
     const Case cases[] = {
-        {0660, true, kShared, 0660},    {02670, true, kShared, 02670},
-        {0666, false, kNobody, 0666},   {0676, false, kNobody, 0666},
-        {04676, false, kNobody, 0666},  {0664, false, kNobody, 0644},
+        {0660, true, kShared, 0660},  {02670, true, kShared, 02670}, {0666, false, kNobody, 0666},
+        {0676, false, kNobody, 0666}, {04676, false, kNobody, 0666}, {0664, false, kNobody, 0644},
     };
     ASSERT_EQ(::chmod(dir_.c_str(), 0777), 0);
     for (const Case& c : cases) {
@@ -382,7 +381,8 @@ TEST_F(SafeReplacementTest, TheGroupIsKeptByAMemberAndOtherwiseGainsNothing) {
         writeFile(file_, "former");
         ASSERT_EQ(::chown(file_.c_str(), kOwner, kShared), 0);
         ASSERT_EQ(::chmod(file_.c_str(), c.mode), 0);
-        if (!replaceAsMemberOf(file_, c.member ? std::vector<gid_t>{kShared} : std::vector<gid_t>{})) {
+        if (!replaceAsMemberOf(file_,
+                               c.member ? std::vector<gid_t>{kShared} : std::vector<gid_t>{})) {
             GTEST_SKIP() << "cannot drop privileges to uid " << kNobody;
         }
         struct stat st {};
