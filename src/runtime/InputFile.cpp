@@ -85,6 +85,33 @@ std::size_t InputFile::read(char* buffer, std::size_t capacity) {
     return total;
 }
 
+std::size_t InputFile::readAt(std::uint64_t offset, char* buffer, std::size_t capacity) const {
+    std::size_t total = 0;
+    while (total < capacity) {
+        const ssize_t got = ::pread(fd_, buffer + total, capacity - total,
+                                    static_cast<off_t>(offset + total));
+        if (got < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            throw FileError(FileError::Step::Read, path_, errno);
+        }
+        if (got == 0) {
+            break;
+        }
+        total += static_cast<std::size_t>(got);
+    }
+    return total;
+}
+
+FileStamp InputFile::stamp() const {
+    struct stat st {};
+    if (::fstat(fd_, &st) != 0) {
+        throw FileError(FileError::Step::Status, path_, errno);
+    }
+    return FileStamp::of(st);
+}
+
 std::string readWholeFile(const std::string& path) {
     InputFile file(path);
     try {
