@@ -2,6 +2,7 @@
 
 #include "runtime/FileChanged.h"
 #include "runtime/FileError.h"
+#include "runtime/FileStamp.h"
 #include "runtime/Wipe.h"
 
 #include <algorithm>
@@ -147,10 +148,6 @@ bool attributeValue(int fd, const char* name, std::string& value, const std::str
             throw FileError(Step::Attributes, path, errno);
         }
     }
-}
-
-bool sameFile(const struct stat& a, const struct stat& b) {
-    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
 bool sameTime(const struct timespec& a, const struct timespec& b) {
@@ -531,8 +528,8 @@ void SafeReplacement::Impl::requireUnchanged() const {
     if (::fstat(fileFd_, &now) != 0) {
         throw FileError(Step::Status, path_, errno);
     }
-    if (now.st_size != former_.st_size || now.st_nlink != former_.st_nlink ||
-        !sameTime(now.st_mtim, former_.st_mtim) || !sameTime(now.st_ctim, former_.st_ctim)) {
+    if (FileStamp::of(now) != FileStamp::of(former_) || now.st_nlink != former_.st_nlink ||
+        !sameTime(now.st_ctim, former_.st_ctim)) {
         throw FileChanged(path_);
     }
     struct stat named {};
@@ -542,7 +539,7 @@ void SafeReplacement::Impl::requireUnchanged() const {
         }
         throw FileError(Step::Status, path_, errno);
     }
-    if (!sameFile(named, former_)) {
+    if (named.st_dev != former_.st_dev || named.st_ino != former_.st_ino) {
         throw FileChanged(path_);
     }
 }
@@ -562,13 +559,11 @@ void SafeReplacement::Impl::replace() {
         hidden_.clear();
         return;
     }
+    // The same file, its content unchanged: the exchange itself changes only its change time.
     struct stat out {};
-    struct stat now {};
-    const bool examined = ::fstatat(folderFd_, hidden_.c_str(), &out, AT_SYMLINK_NOFOLLOW) == 0 &&
-                          ::fstat(fileFd_, &now) == 0;
+    const bool examined = ::fstatat(folderFd_, hidden_.c_str(), &out, AT_SYMLINK_NOFOLLOW) == 0;
     const int error = errno;
-    if (examined && sameFile(out, former_) && now.st_size == former_.st_size &&
-        sameTime(now.st_mtim, former_.st_mtim)) {
+    if (examined && FileStamp::of(out) == FileStamp::of(former_)) {
         swapped_ = std::move(hidden_);
         hidden_.clear();
         return;
