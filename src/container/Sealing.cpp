@@ -4,10 +4,10 @@
 #include "container/Hash.h"
 #include "container/SealedFormat.h"
 #include "container/SealedReader.h"
-#include "container/SealedWriter.h"
 #include "runtime/CodePage.h"
 #include "runtime/FileChanged.h"
 #include "runtime/FileError.h"
+#include "runtime/Generator.h"
 #include "runtime/InputFile.h"
 #include "runtime/SafeReplacement.h"
 #include "runtime/Wipe.h"
@@ -19,12 +19,6 @@
 
 namespace kolvex {
 namespace {
-
-// Chunks of whole armour groups (3 codes, 4 characters), so that passing the content through
-// the cipher piece by piece gives exactly what one pass over the whole text would.
-constexpr std::size_t kGroups = 1 << 14;
-constexpr std::size_t kContentChunk = 3 * kGroups;
-constexpr std::size_t kBodyChunk = 4 * kGroups;
 
 // The outcome that refuses a replacement, nothing when it may go ahead.
 std::optional<Outcome> refusal(SafeReplacement::Check check) {
@@ -91,6 +85,23 @@ template <typename Work> Outcome replacing(const std::string& path, Work work) {
     }
 }
 
+// Whether the file now begins with the signature.
+bool beginsWithSignature(InputFile file) {
+    char start[kSignature.size()];
+    const std::size_t got = file.read(start, sizeof start);
+    return std::string_view(start, got) == kSignature;
+}
+
+// The body length of a sealed file of that size in lines of 70 characters: what progress counts
+// towards, exact for every file that sealing wrote.
+std::uint64_t bodyLengthOfSize(std::uint64_t fileSize) {
+    const std::uint64_t afterHeader =
+        fileSize - std::min(fileSize, kHeaderLength + kLineEnd.size());
+    const std::uint64_t lineLength = kLineWidth + kLineEnd.size();
+    const std::uint64_t lines = (afterHeader + lineLength - 1) / lineLength;
+    return afterHeader - std::min(afterHeader, kLineEnd.size() * lines);
+}
+
 // The password check digest of a salt digest and the password codes.
 std::string checkDigest(std::string_view saltDigest, std::string_view codes) {
     std::string input;
@@ -132,11 +143,14 @@ const char* outcomeName(Outcome outcome) {
         return "Changed";
     case Outcome::OutOfMemory:
         return "OutOfMemory";
+    case Outcome::Cancelled:
+        return "Cancelled";
     }
     return "unknown";
 }
 
-Outcome sealFile(const std::string& path, std::string_view password, const Clock& clock) {
+Outcome sealFile(const std::string& path, std::string_view password, const Clock& clock,
+                 const Progress& progress, unsigned threads) {
     try {
         std::optional<std::string> codes = toWindows1251(password);
         if (!codes) {
@@ -148,12 +162,8 @@ Outcome sealFile(const std::string& path, std::string_view password, const Clock
             if (const auto refused = refusal(replacement.check(sealedFileSize(content.size())))) {
                 return *refused;
             }
-            // Read straight into the text that the cipher takes over, and wipes, instead of a copy.
-            std::string piece(kContentChunk, '\0');
-            WipeOnExit wipePiece(piece);
-            piece.resize(content.read(piece.data(), piece.size()));
             // Sealed from elsewhere since the window looked at it: sealing it again would hide it.
-            if (piece.starts_with(kSignature)) {
+            if (beginsWithSignature(replacement.content())) {
                 return Outcome::AlreadySealed;
             }
 
@@ -162,26 +172,21 @@ Outcome sealFile(const std::string& path, std::string_view password, const Clock
             WipeOnExit wipeSalt(saltDigest);
             std::string check = checkDigest(saltDigest, *codes);
             WipeOnExit wipeCheck(check);
-            std::string header = composeHeader(saltDigest, check);
-            WipeOnExit wipeHeader(header);
+            std::string headerLine = composeHeader(saltDigest, check);
+            WipeOnExit wipeHeader(headerLine);
 
             // Keyed only now: the digests above reset the shared generator.
             Cipher cipher;
-            cipher.KeyString(header);
-            SealedWriter writer(replacement, header);
-            for (;;) {
-                const bool last = piece.size() < kContentChunk;
-                cipher.Text(std::move(piece));
-                cipher.DoXor();
-                cipher.Stretch();
-                writer.append(cipher.Text());
-                if (last) {
-                    break;
-                }
-                piece.assign(kContentChunk, '\0');
-                piece.resize(content.read(piece.data(), piece.size()));
+            cipher.KeyString(headerLine);
+            headerLine.append(kLineEnd);
+            const Pipeline::Result result = Pipeline::run(
+                Pipeline::Direction::Seal, generator(),
+                [&content](char* into, std::size_t count) { return content.read(into, count); },
+                [&replacement](std::string_view bytes) { replacement.write(bytes); }, headerLine,
+                content.size(), progress, threads);
+            if (result == Pipeline::Result::Cancelled || progress.cancelled()) {
+                return Outcome::Cancelled;
             }
-            writer.finish();
             return committed(replacement);
         });
     } catch (const std::bad_alloc&) {
@@ -189,7 +194,8 @@ Outcome sealFile(const std::string& path, std::string_view password, const Clock
     }
 }
 
-Outcome openSealedFile(const std::string& path, std::string_view password) {
+Outcome openSealedFile(const std::string& path, std::string_view password, const Progress& progress,
+                       unsigned threads) {
     try {
         std::optional<std::string> codes = toWindows1251(password);
         if (!codes) {
@@ -197,7 +203,8 @@ Outcome openSealedFile(const std::string& path, std::string_view password) {
         }
         WipeOnExit wipeCodes(*codes);
         return replacing(path, [&](SafeReplacement& replacement) {
-            std::string header = SealedReader(replacement.content()).header();
+            SealedReader reader(replacement.content());
+            std::string header = reader.header();
             WipeOnExit wipeHeader(header);
             std::string saltDigest =
                 header.substr(std::min(kSignature.size(), header.size()), kDigestLength);
@@ -209,38 +216,23 @@ Outcome openSealedFile(const std::string& path, std::string_view password) {
                 return Outcome::WrongPassword;
             }
 
-            // Every character is checked and counted before anything is written.
-            const std::optional<std::uint64_t> bodyLength =
-                SealedReader(replacement.content()).armourBodyLength();
-            if (!bodyLength) {
-                return Outcome::Damaged;
-            }
-            if (const auto refused = refusal(replacement.check(contentSize(*bodyLength)))) {
+            // One pass: the body is checked while it is decoded, and the new file dropped if it is
+            // damaged. The space it needs is at most what all of the file's bytes would stand for.
+            if (const auto refused = refusal(replacement.check(contentSize(reader.size())))) {
                 return *refused;
             }
-
             Cipher cipher;
             cipher.KeyString(header);
-            SealedReader reader(replacement.content());
-            std::string body;
-            std::string plain;
-            WipeOnExit wipePlain(plain);
-            std::uint64_t read = 0;
-            while (const std::size_t got = reader.readBody(body, kBodyChunk)) {
-                // The file was written since it was checked: what it holds now is left as it is.
-                if (!isArmour(body)) {
-                    return Outcome::Changed;
-                }
-                read += got;
-                cipher.Text(body);
-                cipher.Shrink();
-                cipher.DoXor();
-                plain = cipher.Text();
-                replacement.write(plain);
-                wipe(plain);
+            const Pipeline::Result result = Pipeline::run(
+                Pipeline::Direction::Open, generator(),
+                [&reader](char* into, std::size_t count) { return reader.readBody(into, count); },
+                [&replacement](std::string_view bytes) { replacement.write(bytes); }, {},
+                contentSize(bodyLengthOfSize(reader.size())), progress, threads);
+            if (result == Pipeline::Result::Damaged) {
+                return Outcome::Damaged;
             }
-            if (read != *bodyLength || reader.header() != header) {
-                return Outcome::Changed;
+            if (result == Pipeline::Result::Cancelled || progress.cancelled()) {
+                return Outcome::Cancelled;
             }
             return committed(replacement);
         });

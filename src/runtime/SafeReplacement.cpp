@@ -30,6 +30,13 @@ using Step = FileError::Step;
 // Large enough that a file is written in few system calls, small enough not to matter in memory.
 constexpr std::size_t kBufferSize = std::size_t{1} << 20;
 
+// Pieces at least this large are written without the buffer.
+constexpr std::size_t kDirectWrite = std::size_t{1} << 15;
+
+// How much is written before the kernel is asked to start writing it back, so that the final
+// sync waits for a tail instead of the whole file.
+constexpr std::uint64_t kWritebackStep = std::uint64_t{8} << 20;
+
 // ".<name>.kolvex-XXXXXX" within the longest name a folder may hold.
 constexpr std::string_view kHiddenSuffix = ".kolvex-";
 constexpr std::size_t kRandomLetters = 6;
@@ -197,6 +204,7 @@ private:
     bool flagsForbid(int fd) const;
     void create();
     void flush();
+    void startWriteback(std::size_t written);
     void giveFormerOwnership();
     void linkIn();
     void requireUnchanged() const;
@@ -222,6 +230,8 @@ private:
 
     std::string buffer_;
     int fd_ = -1;         // the new file
+    std::uint64_t written_ = 0;     // bytes in the new file
+    std::uint64_t writtenBack_ = 0; // of them, asked to be written back
     std::string hidden_;  // the new file's name in the folder, once it has one
     std::string swapped_; // the former file's name after the exchange, until it is removed
     std::string leftBehind_;
@@ -378,6 +388,21 @@ SafeReplacement::Check SafeReplacement::Impl::check(std::uint64_t newSize) const
 
 void SafeReplacement::Impl::write(std::string_view bytes) {
     requireUnfinished();
+    // A large piece goes to the file straight from the caller's memory when nothing waits
+    // before it: no copy, and the caller can lay it out as the kernel copies fastest.
+    if (buffer_.empty() && bytes.size() >= kDirectWrite) {
+        try {
+            if (fd_ < 0) {
+                create();
+            }
+            writeAll(fd_, bytes.data(), bytes.size(), path_);
+            startWriteback(bytes.size());
+        } catch (FileError& failure) {
+            abandon(failure);
+            throw;
+        }
+        return;
+    }
     if (buffer_.capacity() < kBufferSize) {
         buffer_.reserve(kBufferSize);
     }
@@ -460,7 +485,19 @@ void SafeReplacement::Impl::flush() {
         create();
     }
     writeAll(fd_, buffer_.data(), buffer_.size(), path_);
+    startWriteback(buffer_.size());
     buffer_.clear();
+}
+
+void SafeReplacement::Impl::startWriteback(std::size_t written) {
+    written_ += written;
+    if (written_ - writtenBack_ >= kWritebackStep) {
+        // Only a hint: the sync before the rename still decides, so a failure here is ignored.
+        (void)::sync_file_range(fd_, static_cast<off_t>(writtenBack_),
+                                static_cast<off_t>(written_ - writtenBack_),
+                                SYNC_FILE_RANGE_WRITE);
+        writtenBack_ = written_;
+    }
 }
 
 // Owner, group and extended attributes, which give no one access: the permission bits and the

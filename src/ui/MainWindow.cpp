@@ -88,6 +88,7 @@ QString unchanged(const QString& text) {
 std::optional<Report> reportOf(Outcome outcome) {
     switch (outcome) {
     case Outcome::Done:
+    case Outcome::Cancelled: // the user asked for it: the file is as it was
         return std::nullopt;
     case Outcome::DoneNotDurable:
         return Report{QStringLiteral("Файл заменён, но система не подтвердила, что изменения уже "

@@ -38,6 +38,7 @@
 #include <fiu-control.h>
 #include <fiu.h>
 #include <map>
+#include <mutex>
 #include <string>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -71,6 +72,9 @@ std::map<std::string, long> calls;
 long allCalls = 0;
 bool acting = false;
 int heldLock = -1;
+// Sealing reads and writes on threads of its own: one call is decided at a time. Recursive,
+// because what act() does runs through decide() again.
+std::recursive_mutex deciding;
 
 std::string otherContent() {
     std::string content;
@@ -158,6 +162,7 @@ void act() {
 
 // Called by libfiu at every call of an enabled point; a result of 1 makes that call fail.
 int decide(const char* name, int*, void**, unsigned int*) {
+    const std::lock_guard lock(deciding);
     if (acting) {
         return 0;
     }

@@ -96,7 +96,7 @@ TEST_P(SafeReplacementFaultTest, AFailureBeforeTheRenameThrowsAndLeavesOnlyTheFo
     };
     const Case cases[] = {
         {"posix/io/rw/write", 1, ENOSPC, Step::Write},
-        {"posix/io/rw/write", 2, EDQUOT, Step::Write}, // after a first, full buffer
+        {"posix/io/rw/write", 2, EDQUOT, Step::Write}, // after a first, whole piece
         {"posix/io/sync/fsync", 1, EIO, Step::Sync},
         {"kolvex/io/renameat2", 1, EBUSY, Step::Rename},
     };
@@ -108,7 +108,9 @@ TEST_P(SafeReplacementFaultTest, AFailureBeforeTheRenameThrowsAndLeavesOnlyTheFo
         failCall(c.point, c.call, c.error);
         try {
             SafeReplacement out(file_);
-            out.write(allBytes(1048576 + 100));
+            const std::string content = allBytes(1048576 + 100);
+            out.write(std::string_view(content).substr(0, 1048576)); // written at once
+            out.write(std::string_view(content).substr(1048576));    // buffered until commit
             (void)out.commit();
             ADD_FAILURE() << "reported success";
         } catch (const FileError& failure) {
