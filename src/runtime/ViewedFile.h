@@ -21,8 +21,9 @@ namespace kolvex {
 // new content never mix.
 class ViewedFile {
 public:
-    // Holding a file of this size costs no more than the blocks a larger file keeps.
-    static constexpr std::uint64_t kWholeLimit = std::uint64_t{16} << 20;
+    // Held whole, a file this small costs little memory and little time before the first
+    // screen, and changes made to it later cannot reach the view.
+    static constexpr std::uint64_t kWholeLimit = std::uint64_t{1} << 20;
     static constexpr std::size_t kBlockSize = std::size_t{256} << 10;
     static constexpr std::size_t kCachedBlocks = 64;
 
@@ -39,6 +40,8 @@ public:
 
     // The size at opening: the view shows that much at most.
     std::uint64_t size() const noexcept { return size_; }
+    // Whether the whole content is in memory.
+    bool held() const noexcept { return held_; }
 
     // The view text from offset up to the end of its block: empty at the end, and where the part
     // was never read and cannot be read any more. Valid until the next call. One thread only.
