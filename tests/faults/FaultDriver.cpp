@@ -50,12 +50,12 @@ using namespace kolvex;
 
 // Every call of sealing and opening that can fail: libfiu's wrappers, then the driver's own.
 const char* const kPoints[] = {
-    "kolvex/io/openat",     "posix/io/oc/close",      "posix/io/rw/pread",  "posix/io/rw/write",
-    "posix/io/sync/fsync",  "kolvex/io/readlinkat",   "kolvex/io/flock",    "kolvex/io/renameat2",
-    "kolvex/io/renameat",   "kolvex/io/unlinkat",     "kolvex/io/linkat",   "kolvex/io/fchmod",
-    "kolvex/io/fchown",     "kolvex/io/flistxattr",   "kolvex/io/fgetxattr", "kolvex/io/fsetxattr",
-    "kolvex/io/fremovexattr", "kolvex/io/fstat",      "kolvex/io/fstatat",  "kolvex/io/fstatvfs",
-    "kolvex/io/faccessat",  "kolvex/io/ioctl",
+    "kolvex/io/openat",       "posix/io/oc/close",    "posix/io/rw/pread",   "posix/io/rw/write",
+    "posix/io/sync/fsync",    "kolvex/io/readlinkat", "kolvex/io/flock",     "kolvex/io/renameat2",
+    "kolvex/io/renameat",     "kolvex/io/unlinkat",   "kolvex/io/linkat",    "kolvex/io/fchmod",
+    "kolvex/io/fchown",       "kolvex/io/flistxattr", "kolvex/io/fgetxattr", "kolvex/io/fsetxattr",
+    "kolvex/io/fremovexattr", "kolvex/io/fstat",      "kolvex/io/fstatat",   "kolvex/io/fstatvfs",
+    "kolvex/io/faccessat",    "kolvex/io/ioctl",
 };
 constexpr const char* kShorten = "posix/io/rw/write/reduce";
 
@@ -94,8 +94,8 @@ std::string otherContent() {
 void writeTo(const std::string& path, int flags) {
     const std::string content = otherContent();
     const int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC | flags, 0644);
-    if (fd < 0 || ::write(fd, content.data(), content.size()) !=
-                      static_cast<ssize_t>(content.size()) ||
+    if (fd < 0 ||
+        ::write(fd, content.data(), content.size()) != static_cast<ssize_t>(content.size()) ||
         ::close(fd) != 0) {
         std::abort();
     }
