@@ -9,12 +9,14 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileDialog>
 #include <QFileSystemModel>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMimeData>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QScreen>
 #include <QTemporaryDir>
@@ -26,6 +28,7 @@
 #include <functional>
 #include <memory>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 #include <vector>
 
@@ -89,6 +92,8 @@ private slots:
     void drop();
     void viewerAndAboutWindow();
     void enterInAPasswordBox();
+    void cancellingASealLeavesTheFileAsItWas();
+    void closingDuringTheWorkCancelsItAndThenCloses();
 
 private:
     template <typename Control> Control* control(const char* name) const {
@@ -102,6 +107,8 @@ private:
     void click(const char* name);
     QString sealThroughWindow(const QString& name, const QByteArray& content,
                               const QString& password);
+    QString largeSparseFile(const QString& name) const;
+    void whenProgressShows(const std::function<void(QProgressDialog&)>& act);
 
     std::unique_ptr<QTemporaryDir> folder;
     std::unique_ptr<MainWindow> window;
@@ -722,6 +729,124 @@ void MainWindowTest::enterInAPasswordBox() {
     box->setEnabled(true);
     QTest::keyClick(box, Qt::Key_Return);
     QVERIFY(messages.empty());
+}
+
+// A file of 2 GiB without blocks: it reads at memory speed, but sealing it writes for seconds.
+QString MainWindowTest::largeSparseFile(const QString& name) const {
+    const QString path = folder->filePath(name);
+    const QByteArray native = QFile::encodeName(path);
+    const int fd = ::open(native.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd < 0 || ::ftruncate(fd, off_t{2} << 30) != 0 || ::close(fd) != 0) {
+        qFatal("cannot make %s", qPrintable(path));
+    }
+    return path;
+}
+
+// Acts once the progress dialog is on the screen, while the work runs.
+void MainWindowTest::whenProgressShows(const std::function<void(QProgressDialog&)>& act) {
+    auto* poll = new QTimer(window.get());
+    connect(poll, &QTimer::timeout, poll, [this, poll, act] {
+        auto* dialog = window->findChild<QProgressDialog*>();
+        if (dialog != nullptr && dialog->isVisible()) {
+            poll->deleteLater();
+            poll->stop();
+            act(*dialog);
+        }
+    });
+    poll->start(20);
+}
+
+struct FileIdentity {
+    explicit FileIdentity(const QString& path) {
+        struct stat st {};
+        if (::stat(QFile::encodeName(path).constData(), &st) == 0) {
+            inode = st.st_ino;
+            size = st.st_size;
+            modified = st.st_mtim.tv_sec * 1000000000LL + st.st_mtim.tv_nsec;
+        }
+    }
+    bool operator==(const FileIdentity&) const = default;
+    ino_t inode = 0;
+    off_t size = -1;
+    long long modified = 0;
+};
+
+bool roomForSealing(const QString& folder) {
+    struct statvfs space {};
+    return ::statvfs(QFile::encodeName(folder).constData(), &space) == 0 &&
+           static_cast<unsigned long long>(space.f_bavail) * space.f_frsize > (3ULL << 30);
+}
+
+void MainWindowTest::cancellingASealLeavesTheFileAsItWas() {
+    if (!roomForSealing(folder->path())) {
+        QSKIP("less than 3 GiB free where the test folder is: a 2 GiB file cannot be sealed");
+    }
+    const QString path = largeSparseFile(QStringLiteral("большой.bin"));
+    const FileIdentity before(path);
+    select(path);
+    typePasswords(QStringLiteral("p"), QStringLiteral("p"));
+
+    QString busyState;
+    bool busyPointer = false;
+    QString label;
+    QString cancelText;
+    bool modal = false;
+    QString typed;
+    QElapsedTimer clock;
+    whenProgressShows([&](QProgressDialog& dialog) {
+        busyState = state();
+        busyPointer = QApplication::overrideCursor() != nullptr;
+        label = dialog.labelText();
+        modal = dialog.isModal() || dialog.windowModality() != Qt::NonModal;
+        auto* cancel = dialog.findChild<QPushButton*>();
+        cancelText = cancel != nullptr ? cancel->text() : QString();
+        // Typing reaches no control of the window while it works.
+        QTest::keyClicks(control<QLineEdit>("txtPassword1"), QStringLiteral("typed"));
+        typed = control<QLineEdit>("txtPassword1")->text();
+        QTest::mouseClick(cancel, Qt::LeftButton);
+    });
+    clock.start();
+    click("cmdEncrypt");
+
+    QVERIFY2(!cancelText.isNull(), "the progress dialog never showed");
+    QVERIFY(clock.elapsed() >= 400);
+    QCOMPARE(busyState, QStringLiteral("encrypt- decrypt- view- browse- password1+ password2+"));
+    QVERIFY(busyPointer);
+    QCOMPARE(label, QStringLiteral("Кодирование файла «большой.bin»…"));
+    QCOMPARE(cancelText, QStringLiteral("Отмена"));
+    QVERIFY(modal);
+    QCOMPARE(typed, QStringLiteral("p"));
+    // Cancelled: no message, the file as it was, nothing beside it, and the window on a plain file.
+    QVERIFY(messages.empty());
+    QVERIFY(FileIdentity(path) == before);
+    QCOMPARE(QDir(folder->path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+             QStringList{QStringLiteral("большой.bin")});
+    QCOMPARE(state(), kPlainFile);
+    QVERIFY(window->isVisible());
+}
+
+void MainWindowTest::closingDuringTheWorkCancelsItAndThenCloses() {
+    if (!roomForSealing(folder->path())) {
+        QSKIP("less than 3 GiB free where the test folder is: a 2 GiB file cannot be sealed");
+    }
+    const QString path = largeSparseFile(QStringLiteral("large.bin"));
+    const FileIdentity before(path);
+    select(path);
+    typePasswords(QStringLiteral("p"), QStringLiteral("p"));
+    bool stayedWhileWorking = false;
+    whenProgressShows([&](QProgressDialog&) {
+        window->close();
+        // The window waits for the work to leave the file intact.
+        stayedWhileWorking = window->isVisible();
+    });
+    click("cmdEncrypt");
+
+    QVERIFY(stayedWhileWorking);
+    QVERIFY(!window->isVisible());
+    QVERIFY(messages.empty());
+    QVERIFY(FileIdentity(path) == before);
+    QCOMPARE(QDir(folder->path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+             QStringList{QStringLiteral("large.bin")});
 }
 
 QTEST_MAIN(MainWindowTest)
