@@ -149,6 +149,10 @@ private slots:
             QVERIFY(windowManager_.waitForStarted());
             // The manager announces itself on the root window once it runs.
             QTRY_VERIFY(rootHas("_NET_SUPPORTING_WM_CHECK"));
+            // And it maps windows once it has read its settings: a first window waits for that.
+            QWidget first;
+            first.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&first, 30000));
         }
     }
 
