@@ -149,10 +149,15 @@ private slots:
             QVERIFY(windowManager_.waitForStarted());
             // The manager announces itself on the root window once it runs.
             QTRY_VERIFY(rootHas("_NET_SUPPORTING_WM_CHECK"));
-            // And it maps windows once it has read its settings: a first window waits for that.
-            QWidget first;
-            first.show();
-            QVERIFY(QTest::qWaitForWindowExposed(&first, 30000));
+            // It announces itself before it manages windows: a window shown in between stays
+            // unmapped. Windows are shown until one is framed and exposed.
+            bool managing = false;
+            for (int attempt = 0; attempt < 20 && !managing; ++attempt) {
+                QWidget probe;
+                probe.show();
+                managing = QTest::qWaitForWindowExposed(&probe, 1500);
+            }
+            QVERIFY(managing);
         }
     }
 
