@@ -20,6 +20,7 @@
 #include <algorithm>
 #include <chrono>
 #include <climits>
+#include <new>
 #include <thread>
 
 namespace kolvex::ui {
@@ -200,18 +201,23 @@ void TextView::copy() {
         showExclamation(this, selectionTooLarge(end - start), QStringLiteral("Norvane(R) Kolvex"));
         return;
     }
-    QString copied;
-    copied.reserve(static_cast<qsizetype>(end - start));
-    walk(start, [&](std::uint64_t offset, unsigned char code) {
-        if (offset == end) {
-            return false;
+    try {
+        QString copied;
+        copied.reserve(static_cast<qsizetype>(end - start));
+        walk(start, [&](std::uint64_t offset, unsigned char code) {
+            if (offset == end) {
+                return false;
+            }
+            copied.append(QChar(static_cast<char16_t>(fromWindows1251(code))));
+            return true;
+        });
+        // A part that can no longer be read is not copied as if it were the whole.
+        if (static_cast<std::uint64_t>(copied.size()) == end - start) {
+            QGuiApplication::clipboard()->setText(copied);
         }
-        copied.append(QChar(static_cast<char16_t>(fromWindows1251(code))));
-        return true;
-    });
-    // A part that can no longer be read is not copied as if it were the whole.
-    if (static_cast<std::uint64_t>(copied.size()) == end - start) {
-        QGuiApplication::clipboard()->setText(copied);
+    } catch (const std::bad_alloc&) {
+        showExclamation(this, QStringLiteral("Не удалось скопировать выделенное: недостаточно памяти."),
+                        QStringLiteral("Norvane(R) Kolvex"));
     }
 }
 
