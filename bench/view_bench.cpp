@@ -1,6 +1,7 @@
 // The viewer on big files: the time from the view action until the viewer has painted, the time
 // until every line is found, and the peak memory of the process after the view has also been
-// scrolled to the end. Each case runs in a child process of its own so that its peak is its own;
+// scrolled to the end. Files of random bytes, of text lines, of nothing but line feeds, and one
+// 100 MB line. Each case runs in a child process of its own so that its peak is its own;
 // an empty file gives what the windows take without any content. Beside them, reading each file
 // once with read(2) (the floor for finding lines or a text in it), and a search for a text that
 // the file does not hold, which reads it all.
@@ -88,6 +89,11 @@ void writeText(const std::string& path, std::size_t size) {
         chunk += line;
         text += line;
     });
+}
+
+// Nothing but line feeds: the most lines a file of its size can have.
+void writeLineFeeds(const std::string& path, std::size_t size) {
+    writeFile(path, size, [](std::string& chunk) { chunk.append(kMiB, '\n'); });
 }
 
 // One line of size - 1 letters and its line end.
@@ -249,6 +255,10 @@ int main(int argc, char** argv) {
             ok = ok && inChild([&] { measureFind("text, 1024 MiB", text); });
         }
         std::remove(text.c_str());
+        const std::string feeds = folder + "/feeds.txt";
+        writeLineFeeds(feeds, size);
+        ok = ok && runCase("line feeds, " + std::to_string(mib) + " MiB", feeds, size);
+        std::remove(feeds.c_str());
     }
     return ok ? 0 : 1;
 }

@@ -53,7 +53,8 @@ Outcome committed(SafeReplacement& replacement) {
 
 // Runs the work on the replacement and ends it: a refusal after writing began drops the new
 // content, a file changed meanwhile and memory running out are outcomes, and a new file that
-// cannot be removed is reported with whatever ended the work.
+// cannot be removed is reported with whatever ended the work. Memory running out before the
+// replacement is made is the callers' to catch.
 template <typename Work> Outcome replacing(const std::string& path, Work work) {
     try {
         std::optional<SafeReplacement> replacement;
@@ -81,8 +82,6 @@ template <typename Work> Outcome replacing(const std::string& path, Work work) {
             throw;
         }
         return Outcome::Changed;
-    } catch (const std::bad_alloc&) {
-        return Outcome::OutOfMemory;
     }
 }
 
@@ -96,7 +95,8 @@ bool beginsWithSignature(InputFile file) {
 // The body length of a sealed file of that size in lines of 70 characters: what progress counts
 // towards, exact for every file that sealing wrote.
 std::uint64_t bodyLengthOfSize(std::uint64_t fileSize) {
-    const std::uint64_t afterHeader = fileSize - std::min(fileSize, kHeaderLength + kLineEnd.size());
+    const std::uint64_t afterHeader =
+        fileSize - std::min(fileSize, kHeaderLength + kLineEnd.size());
     const std::uint64_t lineLength = kLineWidth + kLineEnd.size();
     const std::uint64_t lines = (afterHeader + lineLength - 1) / lineLength;
     return afterHeader - std::min(afterHeader, kLineEnd.size() * lines);
@@ -151,86 +151,94 @@ const char* outcomeName(Outcome outcome) {
 
 Outcome sealFile(const std::string& path, std::string_view password, const Clock& clock,
                  const Progress& progress, unsigned threads) {
-    std::optional<std::string> codes = toWindows1251(password);
-    if (!codes) {
-        return Outcome::PasswordNotEncodable;
+    try {
+        std::optional<std::string> codes = toWindows1251(password);
+        if (!codes) {
+            return Outcome::PasswordNotEncodable;
+        }
+        WipeOnExit wipeCodes(*codes);
+        return replacing(path, [&](SafeReplacement& replacement) {
+            InputFile content = replacement.content();
+            if (const auto refused = refusal(replacement.check(sealedFileSize(content.size())))) {
+                return *refused;
+            }
+            // Sealed from elsewhere since the window looked at it: sealing it again would hide it.
+            if (beginsWithSignature(replacement.content())) {
+                return Outcome::AlreadySealed;
+            }
+
+            const LocalTime now = clock.now();
+            std::string saltDigest = Hash(dateText(now) + secondsText(now.secondsSinceMidnight));
+            WipeOnExit wipeSalt(saltDigest);
+            std::string check = checkDigest(saltDigest, *codes);
+            WipeOnExit wipeCheck(check);
+            std::string headerLine = composeHeader(saltDigest, check);
+            WipeOnExit wipeHeader(headerLine);
+
+            // Keyed only now: the digests above reset the shared generator.
+            Cipher cipher;
+            cipher.KeyString(headerLine);
+            headerLine.append(kLineEnd);
+            const Pipeline::Result result = Pipeline::run(
+                Pipeline::Direction::Seal, generator(),
+                [&content](char* into, std::size_t count) { return content.read(into, count); },
+                [&replacement](std::string_view bytes) { replacement.write(bytes); }, headerLine,
+                content.size(), progress, threads);
+            if (result == Pipeline::Result::Cancelled || progress.cancelled()) {
+                return Outcome::Cancelled;
+            }
+            return committed(replacement);
+        });
+    } catch (const std::bad_alloc&) {
+        return Outcome::OutOfMemory;
     }
-    WipeOnExit wipeCodes(*codes);
-    return replacing(path, [&](SafeReplacement& replacement) {
-        InputFile content = replacement.content();
-        if (const auto refused = refusal(replacement.check(sealedFileSize(content.size())))) {
-            return *refused;
-        }
-        // Sealed from elsewhere since the window looked at it: sealing it again would hide it.
-        if (beginsWithSignature(replacement.content())) {
-            return Outcome::AlreadySealed;
-        }
-
-        const LocalTime now = clock.now();
-        std::string saltDigest = Hash(dateText(now) + secondsText(now.secondsSinceMidnight));
-        WipeOnExit wipeSalt(saltDigest);
-        std::string check = checkDigest(saltDigest, *codes);
-        WipeOnExit wipeCheck(check);
-        std::string headerLine = composeHeader(saltDigest, check);
-        WipeOnExit wipeHeader(headerLine);
-
-        // Keyed only now: the digests above reset the shared generator.
-        Cipher cipher;
-        cipher.KeyString(headerLine);
-        headerLine.append(kLineEnd);
-        const Pipeline::Result result = Pipeline::run(
-            Pipeline::Direction::Seal, generator(),
-            [&content](char* into, std::size_t count) { return content.read(into, count); },
-            [&replacement](std::string_view bytes) { replacement.write(bytes); }, headerLine,
-            content.size(), progress, threads);
-        if (result == Pipeline::Result::Cancelled || progress.cancelled()) {
-            return Outcome::Cancelled;
-        }
-        return committed(replacement);
-    });
 }
 
-Outcome openSealedFile(const std::string& path, std::string_view password,
-                       const Progress& progress, unsigned threads) {
-    std::optional<std::string> codes = toWindows1251(password);
-    if (!codes) {
-        return Outcome::PasswordNotEncodable;
-    }
-    WipeOnExit wipeCodes(*codes);
-    return replacing(path, [&](SafeReplacement& replacement) {
-        SealedReader reader(replacement.content());
-        std::string header = reader.header();
-        WipeOnExit wipeHeader(header);
-        std::string saltDigest =
-            header.substr(std::min(kSignature.size(), header.size()), kDigestLength);
-        WipeOnExit wipeSalt(saltDigest);
-        std::string check = checkDigest(saltDigest, *codes);
-        WipeOnExit wipeCheck(check);
-        // The first occurrence counts: a check digest found earlier in the line refuses it.
-        if (header.find(check) != kCheckDigestOffset) {
-            return Outcome::WrongPassword;
+Outcome openSealedFile(const std::string& path, std::string_view password, const Progress& progress,
+                       unsigned threads) {
+    try {
+        std::optional<std::string> codes = toWindows1251(password);
+        if (!codes) {
+            return Outcome::PasswordNotEncodable;
         }
+        WipeOnExit wipeCodes(*codes);
+        return replacing(path, [&](SafeReplacement& replacement) {
+            SealedReader reader(replacement.content());
+            std::string header = reader.header();
+            WipeOnExit wipeHeader(header);
+            std::string saltDigest =
+                header.substr(std::min(kSignature.size(), header.size()), kDigestLength);
+            WipeOnExit wipeSalt(saltDigest);
+            std::string check = checkDigest(saltDigest, *codes);
+            WipeOnExit wipeCheck(check);
+            // The first occurrence counts: a check digest found earlier in the line refuses it.
+            if (header.find(check) != kCheckDigestOffset) {
+                return Outcome::WrongPassword;
+            }
 
-        // One pass: the body is checked while it is decoded, and the new file dropped if it is
-        // damaged. The space it needs is at most what all of the file's bytes would stand for.
-        if (const auto refused = refusal(replacement.check(contentSize(reader.size())))) {
-            return *refused;
-        }
-        Cipher cipher;
-        cipher.KeyString(header);
-        const Pipeline::Result result = Pipeline::run(
-            Pipeline::Direction::Open, generator(),
-            [&reader](char* into, std::size_t count) { return reader.readBody(into, count); },
-            [&replacement](std::string_view bytes) { replacement.write(bytes); }, {},
-            contentSize(bodyLengthOfSize(reader.size())), progress, threads);
-        if (result == Pipeline::Result::Damaged) {
-            return Outcome::Damaged;
-        }
-        if (result == Pipeline::Result::Cancelled || progress.cancelled()) {
-            return Outcome::Cancelled;
-        }
-        return committed(replacement);
-    });
+            // One pass: the body is checked while it is decoded, and the new file dropped if it is
+            // damaged. The space it needs is at most what all of the file's bytes would stand for.
+            if (const auto refused = refusal(replacement.check(contentSize(reader.size())))) {
+                return *refused;
+            }
+            Cipher cipher;
+            cipher.KeyString(header);
+            const Pipeline::Result result = Pipeline::run(
+                Pipeline::Direction::Open, generator(),
+                [&reader](char* into, std::size_t count) { return reader.readBody(into, count); },
+                [&replacement](std::string_view bytes) { replacement.write(bytes); }, {},
+                contentSize(bodyLengthOfSize(reader.size())), progress, threads);
+            if (result == Pipeline::Result::Damaged) {
+                return Outcome::Damaged;
+            }
+            if (result == Pipeline::Result::Cancelled || progress.cancelled()) {
+                return Outcome::Cancelled;
+            }
+            return committed(replacement);
+        });
+    } catch (const std::bad_alloc&) {
+        return Outcome::OutOfMemory;
+    }
 }
 
 } // namespace kolvex

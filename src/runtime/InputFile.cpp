@@ -55,8 +55,8 @@ std::size_t InputFile::read(char* buffer, std::size_t capacity) {
         static_cast<std::size_t>(std::min<std::uint64_t>(capacity, size_ - offset_));
     std::size_t total = 0;
     while (total < wanted) {
-        const ssize_t got = ::pread(fd_, buffer + total, wanted - total,
-                                    static_cast<off_t>(offset_ + total));
+        const ssize_t got =
+            ::pread(fd_, buffer + total, wanted - total, static_cast<off_t>(offset_ + total));
         if (got < 0) {
             if (errno == EINTR) {
                 continue;
@@ -73,8 +73,7 @@ std::size_t InputFile::read(char* buffer, std::size_t capacity) {
         // Asked for more than there is: the end must be where it was measured.
         char probe;
         ssize_t got;
-        while ((got = ::pread(fd_, &probe, 1, static_cast<off_t>(offset_))) < 0 &&
-               errno == EINTR) {
+        while ((got = ::pread(fd_, &probe, 1, static_cast<off_t>(offset_))) < 0 && errno == EINTR) {
         }
         if (got < 0) {
             throw FileError(FileError::Step::Read, path_, errno);

@@ -1,8 +1,8 @@
 #pragma once
 
-#include <cstddef>
 #include "runtime/FileStamp.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 

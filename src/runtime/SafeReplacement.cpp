@@ -2,6 +2,7 @@
 
 #include "runtime/FileChanged.h"
 #include "runtime/FileError.h"
+#include "runtime/FileStamp.h"
 #include "runtime/Wipe.h"
 
 #include <algorithm>
@@ -10,6 +11,7 @@
 #include <climits>
 #include <fcntl.h>
 #include <linux/fs.h>
+#include <new>
 #include <stdexcept>
 #include <string>
 #include <sys/file.h>
@@ -155,10 +157,6 @@ bool attributeValue(int fd, const char* name, std::string& value, const std::str
     }
 }
 
-bool sameFile(const struct stat& a, const struct stat& b) {
-    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
-}
-
 bool sameTime(const struct timespec& a, const struct timespec& b) {
     return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
 }
@@ -287,8 +285,7 @@ void SafeReplacement::Impl::resolve() {
         target.resize(static_cast<std::size_t>(size));
         auto [linkFolder, linkName] = split(target);
         // An absolute link ignores the folder it is resolved from.
-        const int next =
-            ::openat(folderFd_, linkFolder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+        const int next = ::openat(folderFd_, linkFolder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
         if (next < 0) {
             throw FileError(Step::Resolve, path_, errno);
         }
@@ -568,8 +565,8 @@ void SafeReplacement::Impl::requireUnchanged() const {
     if (::fstat(fileFd_, &now) != 0) {
         throw FileError(Step::Status, path_, errno);
     }
-    if (now.st_size != former_.st_size || now.st_nlink != former_.st_nlink ||
-        !sameTime(now.st_mtim, former_.st_mtim) || !sameTime(now.st_ctim, former_.st_ctim)) {
+    if (FileStamp::of(now) != FileStamp::of(former_) || now.st_nlink != former_.st_nlink ||
+        !sameTime(now.st_ctim, former_.st_ctim)) {
         throw FileChanged(path_);
     }
     struct stat named {};
@@ -579,7 +576,7 @@ void SafeReplacement::Impl::requireUnchanged() const {
         }
         throw FileError(Step::Status, path_, errno);
     }
-    if (!sameFile(named, former_)) {
+    if (named.st_dev != former_.st_dev || named.st_ino != former_.st_ino) {
         throw FileChanged(path_);
     }
 }
@@ -599,13 +596,11 @@ void SafeReplacement::Impl::replace() {
         hidden_.clear();
         return;
     }
+    // The same file, its content unchanged: the exchange itself changes only its change time.
     struct stat out {};
-    struct stat now {};
-    const bool examined = ::fstatat(folderFd_, hidden_.c_str(), &out, AT_SYMLINK_NOFOLLOW) == 0 &&
-                          ::fstat(fileFd_, &now) == 0;
+    const bool examined = ::fstatat(folderFd_, hidden_.c_str(), &out, AT_SYMLINK_NOFOLLOW) == 0;
     const int error = errno;
-    if (examined && sameFile(out, former_) && now.st_size == former_.st_size &&
-        sameTime(now.st_mtim, former_.st_mtim)) {
+    if (examined && FileStamp::of(out) == FileStamp::of(former_)) {
         swapped_ = std::move(hidden_);
         hidden_.clear();
         return;
@@ -668,8 +663,12 @@ void SafeReplacement::Impl::drop() noexcept {
     }
     if (!hidden_.empty()) {
         if (::unlinkat(folderFd_, hidden_.c_str(), 0) != 0) {
-            leftBehind_ = shown(hidden_);
             leftBehindError_ = errno;
+            leftBehind_ = std::move(hidden_);
+            try {
+                leftBehind_ = shown(leftBehind_);
+            } catch (const std::bad_alloc&) { // the name alone, then
+            }
         }
         hidden_.clear();
     }
@@ -681,7 +680,8 @@ void SafeReplacement::Impl::abandon(FileError& failure) noexcept {
     drop();
     wipe(buffer_);
     if (!leftBehind_.empty() && failure.leftBehind().empty()) {
-        failure.setLeftBehind(leftBehind_);
+        failure.setLeftBehind(std::move(leftBehind_));
+        leftBehind_.clear();
     }
 }
 

@@ -20,10 +20,11 @@ class SafeReplacement {
 public:
     enum class Check {
         Ok,
-        NotWritable, // the file or its folder may not be written (permissions, immutable, append-only)
-        HardLinked,  // the file has other names, which would keep the former content
-        NoSpace,     // the folder has too little free space for the new content
-        Busy,        // another program (another Kolvex too) holds a lock on the file
+        NotWritable,     // the file or its folder may not be written (permissions, immutable,
+                         // append-only)
+        HardLinked,      // the file has other names, which would keep the former content
+        NoSpace,         // the folder has too little free space for the new content
+        Busy,            // another program (another Kolvex too) holds a lock on the file
         ProtectedFolder, // a sticky folder: only the file's or the folder's owner may replace it
     };
 

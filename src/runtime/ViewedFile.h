@@ -21,8 +21,9 @@ namespace kolvex {
 // new content never mix.
 class ViewedFile {
 public:
-    // Holding a file of this size costs no more than the blocks a larger file keeps.
-    static constexpr std::uint64_t kWholeLimit = std::uint64_t{16} << 20;
+    // Held whole, a file this small costs little memory and little time before the first
+    // screen, and changes made to it later cannot reach the view.
+    static constexpr std::uint64_t kWholeLimit = std::uint64_t{1} << 20;
     static constexpr std::size_t kBlockSize = std::size_t{256} << 10;
     static constexpr std::size_t kCachedBlocks = 64;
 
@@ -39,6 +40,8 @@ public:
 
     // The size at opening: the view shows that much at most.
     std::uint64_t size() const noexcept { return size_; }
+    // Whether the whole content is in memory.
+    bool held() const noexcept { return held_; }
 
     // The view text from offset up to the end of its block: empty at the end, and where the part
     // was never read and cannot be read any more. Valid until the next call. One thread only.
@@ -54,6 +57,9 @@ public:
     State state() const noexcept { return state_.load(); }
     // The system's reason when the state is Unreadable.
     int readError() const noexcept { return readError_.load(); }
+    // Makes the state Unreadable for this reason, unless it has already left Intact: for work on
+    // the file that fails outside its reading (memory running out).
+    void fail(int error) const noexcept;
 
     // The memory the content takes now: the text held whole, or the blocks kept.
     std::size_t memoryBytes() const noexcept;

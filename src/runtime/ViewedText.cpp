@@ -4,7 +4,7 @@ namespace kolvex {
 
 ViewedText::ViewedText(std::unique_ptr<ViewedFile> file)
     : file_(std::move(file)), lines_(*file_, index_) {
-    if (file_->size() <= ViewedFile::kWholeLimit) {
+    if (file_->held()) {
         const std::atomic<bool> stop{false};
         LineIndexer::scan(*file_, index_, stop);
     } else {

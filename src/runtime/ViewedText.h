@@ -9,8 +9,8 @@
 
 namespace kolvex {
 
-// A file opened for viewing with its lines: a file held whole is indexed at once, a larger one on
-// a thread while it is shown.
+// A file opened for viewing with its lines: a content held whole is indexed at once, a file read
+// block by block on a thread while it is shown.
 class ViewedText {
 public:
     explicit ViewedText(std::unique_ptr<ViewedFile> file);

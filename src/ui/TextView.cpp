@@ -20,6 +20,7 @@
 #include <algorithm>
 #include <chrono>
 #include <climits>
+#include <new>
 #include <thread>
 
 namespace kolvex::ui {
@@ -178,7 +179,9 @@ void TextView::select(std::uint64_t start, std::uint64_t end) {
     const std::uint64_t size = file().size();
     anchor_ = std::min(start, size);
     cursor_ = std::min(end, size);
-    scrollTo(anchor_);
+    // The end first, so that the start shows too when the view can hold both.
+    scrollTo(cursor_, Scroll::ToMiddle);
+    scrollTo(anchor_, Scroll::ToMiddle);
     viewport()->update();
 }
 
@@ -198,18 +201,23 @@ void TextView::copy() {
         showExclamation(this, selectionTooLarge(end - start), QStringLiteral("Norvane(R) Kolvex"));
         return;
     }
-    QString copied;
-    copied.reserve(static_cast<qsizetype>(end - start));
-    walk(start, [&](std::uint64_t offset, unsigned char code) {
-        if (offset == end) {
-            return false;
+    try {
+        QString copied;
+        copied.reserve(static_cast<qsizetype>(end - start));
+        walk(start, [&](std::uint64_t offset, unsigned char code) {
+            if (offset == end) {
+                return false;
+            }
+            copied.append(QChar(static_cast<char16_t>(fromWindows1251(code))));
+            return true;
+        });
+        // A part that can no longer be read is not copied as if it were the whole.
+        if (static_cast<std::uint64_t>(copied.size()) == end - start) {
+            QGuiApplication::clipboard()->setText(copied);
         }
-        copied.append(QChar(static_cast<char16_t>(fromWindows1251(code))));
-        return true;
-    });
-    // A part that can no longer be read is not copied as if it were the whole.
-    if (static_cast<std::uint64_t>(copied.size()) == end - start) {
-        QGuiApplication::clipboard()->setText(copied);
+    } catch (const std::bad_alloc&) {
+        showExclamation(this, QStringLiteral("Не удалось скопировать выделенное: недостаточно памяти."),
+                        QStringLiteral("Norvane(R) Kolvex"));
     }
 }
 
@@ -296,21 +304,23 @@ std::uint64_t TextView::offsetAt(QPoint point) const {
     return offsetInLine(line, column);
 }
 
-void TextView::scrollTo(std::uint64_t offset) {
+void TextView::scrollTo(std::uint64_t offset, Scroll scroll) {
     const std::uint64_t line = lineOf(offset);
     // The index may have gone past the line only now.
     updateScrollBars();
     const auto top = static_cast<std::uint64_t>(verticalScrollBar()->value());
     const auto shownRows = static_cast<std::uint64_t>(rows());
-    if (line < top) {
-        verticalScrollBar()->setValue(clampedInt(line));
-    } else if (line >= top + shownRows) {
-        verticalScrollBar()->setValue(clampedInt(line - shownRows + 1));
+    if (line < top || line >= top + shownRows) {
+        const std::uint64_t above = scroll == Scroll::ToMiddle ? shownRows / 2
+                                    : line < top               ? 0
+                                                               : shownRows - 1;
+        verticalScrollBar()->setValue(clampedInt(line - std::min(line, above)));
     }
     const std::uint64_t column = columnOf(lineStart(line), offset);
     const auto left = static_cast<std::uint64_t>(horizontalScrollBar()->value());
+    // From the line's start when that shows the byte, else with the byte in the middle.
     if (column < left || column >= left + columns()) {
-        horizontalScrollBar()->setValue(clampedInt(column > columns() / 2 ? column - columns() / 2 : 0));
+        horizontalScrollBar()->setValue(clampedInt(column < columns() ? 0 : column - columns() / 2));
     }
 }
 
@@ -380,7 +390,7 @@ void TextView::keyPressEvent(QKeyEvent* event) {
             anchor_ = cursor_ = lineStart(top);
         }
         cursor_ = moved(*event);
-        scrollTo(cursor_);
+        scrollTo(cursor_, Scroll::Least);
         viewport()->update();
         return;
     }

@@ -77,7 +77,9 @@ private:
     std::uint64_t lineEnd(std::uint64_t lineStart) const;
     unsigned char byteAt(std::uint64_t offset) const;
     std::uint64_t moved(const QKeyEvent& event) const;
-    void scrollTo(std::uint64_t offset);
+    // How far to scroll to a byte out of sight: as little as shows it, or to the view's middle.
+    enum class Scroll { Least, ToMiddle };
+    void scrollTo(std::uint64_t offset, Scroll scroll);
     qreal columnWidth() const;
     int rows() const;
     std::uint64_t columns() const;

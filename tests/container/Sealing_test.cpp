@@ -16,6 +16,7 @@
 #include <optional>
 #include <random>
 #include <string>
+#include <sys/file.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -419,6 +420,40 @@ TEST_F(SealingTest, HardLinkedFileIsRefused) {
     EXPECT_EQ(readFile(path), sealed);
     EXPECT_EQ(entries(),
               (std::set<std::string>{"plain", "other name", "sealed", "second name", "source"}));
+}
+
+// A second Kolvex, or another program, that holds a lock on the file: both operations refuse
+// before anything is written, and the lock's holder finds the file as it left it.
+TEST_F(SealingTest, AFileLockedElsewhereIsBusy) {
+    const std::string sealed = sealedOf("content");
+    for (const std::string& content : {std::string("content"), sealed}) {
+        const auto path = file("f");
+        writeFile(path, content);
+        const int holder = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        ASSERT_GE(holder, 0);
+        ASSERT_EQ(::flock(holder, LOCK_EX | LOCK_NB), 0);
+        EXPECT_EQ(content == sealed ? open(path) : seal(path), Outcome::Busy);
+        EXPECT_EQ(readFile(path), content);
+        ::close(holder);
+        EXPECT_EQ(entries(), (std::set<std::string>{"f", "source"}));
+        EXPECT_EQ(content == sealed ? open(path) : seal(path), Outcome::Done);
+    }
+}
+
+// The window offered sealing, but the file was sealed from elsewhere since: sealing it again
+// would seal it twice. It stays sealed once, and opens with the first password.
+TEST_F(SealingTest, AFileSealedMeanwhileIsNotSealedAgain) {
+    const auto path = file("f");
+    writeFile(path, "content");
+    ASSERT_EQ(seal(path), Outcome::Done);
+    const std::string sealed = readFile(path);
+    EXPECT_EQ(seal(path, "другой пароль", kSpringMorning), Outcome::AlreadySealed);
+    EXPECT_EQ(readFile(path), sealed);
+    EXPECT_EQ(open(path), Outcome::Done);
+    EXPECT_EQ(readFile(path), "content");
+    // Only the signature counts: a plain file that merely starts like one line does not.
+    writeFile(path, "[Kolvex");
+    EXPECT_EQ(seal(path), Outcome::Done);
 }
 
 // Sets a file's immutable flag for its lifetime; restores the former flags on every path out,

@@ -10,6 +10,8 @@
 //   from    the n-th and every later call of the point fail with errno
 //   short   the n-th call of the point (a write) writes only part of its bytes, and the call
 //           after it fails with errno
+//   shortreads  every read returns only part of what it was asked for, as on some FUSE file
+//           systems
 //   kill    the n-th call of any point kills the process before it is made
 //   fill    at the n-th call of any point the disk of the file's folder is filled up for real
 //   vanish  at the n-th call of any point the file's folder is renamed to "<folder>.gone"
@@ -50,14 +52,15 @@ using namespace kolvex;
 
 // Every call of sealing and opening that can fail: libfiu's wrappers, then the driver's own.
 const char* const kPoints[] = {
-    "kolvex/io/openat",     "posix/io/oc/close",      "posix/io/rw/pread",  "posix/io/rw/write",
-    "posix/io/sync/fsync",  "kolvex/io/readlinkat",   "kolvex/io/flock",    "kolvex/io/renameat2",
-    "kolvex/io/renameat",   "kolvex/io/unlinkat",     "kolvex/io/linkat",   "kolvex/io/fchmod",
-    "kolvex/io/fchown",     "kolvex/io/flistxattr",   "kolvex/io/fgetxattr", "kolvex/io/fsetxattr",
-    "kolvex/io/fremovexattr", "kolvex/io/fstat",      "kolvex/io/fstatat",  "kolvex/io/fstatvfs",
-    "kolvex/io/faccessat",  "kolvex/io/ioctl",
+    "kolvex/io/openat",       "posix/io/oc/close",    "posix/io/rw/pread",   "posix/io/rw/write",
+    "posix/io/sync/fsync",    "kolvex/io/readlinkat", "kolvex/io/flock",     "kolvex/io/renameat2",
+    "kolvex/io/renameat",     "kolvex/io/unlinkat",   "kolvex/io/linkat",    "kolvex/io/fchmod",
+    "kolvex/io/fchown",       "kolvex/io/flistxattr", "kolvex/io/fgetxattr", "kolvex/io/fsetxattr",
+    "kolvex/io/fremovexattr", "kolvex/io/fstat",      "kolvex/io/fstatat",   "kolvex/io/fstatvfs",
+    "kolvex/io/faccessat",    "kolvex/io/ioctl",
 };
 constexpr const char* kShorten = "posix/io/rw/write/reduce";
+constexpr const char* kShortenReads = "posix/io/rw/pread/reduce";
 
 struct Plan {
     std::string action;
@@ -94,8 +97,8 @@ std::string otherContent() {
 void writeTo(const std::string& path, int flags) {
     const std::string content = otherContent();
     const int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC | flags, 0644);
-    if (fd < 0 || ::write(fd, content.data(), content.size()) !=
-                      static_cast<ssize_t>(content.size()) ||
+    if (fd < 0 ||
+        ::write(fd, content.data(), content.size()) != static_cast<ssize_t>(content.size()) ||
         ::close(fd) != 0) {
         std::abort();
     }
@@ -255,11 +258,15 @@ int main(int argc, char** argv) {
     if (plan.action == "short") {
         enable(kShorten, 0);
     }
+    if (plan.action == "shortreads" && fiu_enable(kShortenReads, 1, nullptr, 0) != 0) {
+        return 2;
+    }
     const std::string result = run(operation, path);
     for (const char* point : kPoints) {
         fiu_disable(point);
     }
     fiu_disable(kShorten);
+    fiu_disable(kShortenReads);
     if (heldLock >= 0) {
         ::close(heldLock);
     }

@@ -61,7 +61,8 @@ protected:
             if (formerLeft) {
                 EXPECT_TRUE(sameBytes(readFile(left), former_)) << run.outcome;
             } else { // a named new file, readable by its owner alone
-                EXPECT_EQ(fs::status(left).permissions(), fs::perms::owner_read | fs::perms::owner_write);
+                EXPECT_EQ(fs::status(left).permissions(),
+                          fs::perms::owner_read | fs::perms::owner_write);
             }
         } else {
             EXPECT_EQ(beside, std::set<std::string>{}) << run.outcome;
@@ -169,6 +170,17 @@ TEST_P(FaultInjectionTest, AShortWriteThenNoSpaceAndASyncFailingAfterEveryWrite)
     const DriverRun run = drive({"once", "posix/io/sync/fsync", 1, EIO});
     EXPECT_EQ(run.outcome, fileError(Step::Sync, EIO));
     expectIntact(run, true);
+}
+
+// Reads that come back short without being at the end: carried on to the end, never taken for
+// it, so the new content stands for all of the file.
+TEST_P(FaultInjectionTest, ShortReadsAreReadOnToTheEnd) {
+    for (int run = 0; run < 3; ++run) { // the wrapper shortens by random amounts
+        reset();
+        const DriverRun result = drive({"shortreads"});
+        EXPECT_EQ(result.outcome, "Done");
+        expectIntact(result, true);
+    }
 }
 
 } // namespace

@@ -14,12 +14,13 @@ constexpr std::uint64_t kMiB = std::uint64_t{1} << 20;
 class ByteSearchTest : public test::TempFolder {
 protected:
     // A file read block by block, with "Привет" (Windows-1251) across the first MiB boundary,
-    // "пРИВЕТ" across the 17th and "ПРИВЕТ" at the very end.
+    // "пРИВЕТ" across the second and "ПРИВЕТ" at the very end.
     void SetUp() override {
         test::TempFolder::SetUp();
         content_.assign(ViewedFile::kWholeLimit + 2 * kMiB, 'x');
+        static_assert(ViewedFile::kWholeLimit < 2 * kMiB);
         place(kMiB - 3, "\xCF\xF0\xE8\xE2\xE5\xF2");
-        place(17 * kMiB - 2, "\xEF\xD0\xC8\xC2\xC5\xD2");
+        place(2 * kMiB - 2, "\xEF\xD0\xC8\xC2\xC5\xD2");
         place(content_.size() - 6, "\xCF\xD0\xC8\xC2\xC5\xD2");
         test::writeFile(file("big.txt"), content_);
     }
@@ -41,10 +42,10 @@ TEST_F(ByteSearchTest, FindsMatchesAcrossPiecesForwardAndBackward) {
     EXPECT_EQ(exact.previous(viewed, 0, size), kMiB - 3);
 
     const ByteSearch anyCase("\xCF\xF0\xE8\xE2\xE5\xF2", ByteSearch::Case::Ignored);
-    EXPECT_EQ(anyCase.next(viewed, kMiB - 2, size), 17 * kMiB - 2);
+    EXPECT_EQ(anyCase.next(viewed, kMiB - 2, size), 2 * kMiB - 2);
     EXPECT_EQ(anyCase.previous(viewed, 0, size), size - 6);
-    EXPECT_EQ(anyCase.previous(viewed, 0, size - 6), 17 * kMiB - 2);
-    EXPECT_EQ(anyCase.previous(viewed, 0, 17 * kMiB - 2), kMiB - 3);
+    EXPECT_EQ(anyCase.previous(viewed, 0, size - 6), 2 * kMiB - 2);
+    EXPECT_EQ(anyCase.previous(viewed, 0, 2 * kMiB - 2), kMiB - 3);
     EXPECT_EQ(anyCase.previous(viewed, 0, kMiB - 3), std::nullopt);
     EXPECT_EQ(anyCase.next(viewed, size - 6, size), size - 6);
     EXPECT_EQ(anyCase.next(viewed, size - 5, size), std::nullopt);

@@ -67,7 +67,7 @@ TEST(LineIndex, FindsLineStartsWhereverTheTextIsSplit) {
 TEST(LineIndex, LocatesEveryLineFromItsCheckpoint) {
     std::mt19937 random(5);
     std::string text;
-    while (text.size() < 3 * ViewedFile::kWholeLimit / 4) {
+    while (text.size() < (std::size_t{12} << 20)) {
         const auto kind = random() % 100;
         const std::size_t length = kind == 0 ? 200000 + random() % 100000 : random() % 40;
         text.append(length, 'x');

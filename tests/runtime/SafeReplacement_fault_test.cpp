@@ -163,5 +163,16 @@ TEST_P(SafeReplacementFaultTest, ANamedNewFileShowsOnlyWhileItIsWritten) {
     EXPECT_EQ(entries(), Names{"file"});
 }
 
+// A file system without free-space figures: no check of the space before writing, which the
+// writes' own errors then stand for, instead of refusing every file.
+TEST_P(SafeReplacementFaultTest, NoFreeSpaceFiguresMeanNoCheckOfTheSpace) {
+    constexpr std::uint64_t kHuge = std::uint64_t{1} << 62;
+    EXPECT_EQ(SafeReplacement(file_).check(kHuge), SafeReplacement::Check::NoSpace);
+    ASSERT_EQ(fiu_enable("kolvex/io/fstatvfs/none", 1, nullptr, 0), 0);
+    points["kolvex/io/fstatvfs/none"] = Point{};
+    EXPECT_EQ(SafeReplacement(file_).check(kHuge), SafeReplacement::Check::Ok);
+    EXPECT_EQ(SafeReplacement(file_).check(0), SafeReplacement::Check::Ok);
+}
+
 } // namespace
 } // namespace kolvex

@@ -632,7 +632,7 @@ private slots:
         const QString path = dir.filePath(QStringLiteral("large.txt"));
         QByteArray content = largeText();
         const qsizetype block = kolvex::ViewedFile::kBlockSize;
-        const QList<qsizetype> matches = {4 * block - 3, 33 * block - 2, content.size() - 9};
+        const QList<qsizetype> matches = {4 * block - 3, 6 * block - 2, content.size() - 9};
         content.replace(matches[0], 6, "\xcf\xf0\xe8\xe2\xe5\xf2"); // Привет
         content.replace(matches[1], 6, "\xef\xd0\xc8\xc2\xc5\xd2"); // пРИВЕТ
         content.replace(matches[2], 6, "\xcf\xd0\xc8\xc2\xc5\xd2"); // ПРИВЕТ
@@ -667,6 +667,14 @@ private slots:
             };
             QTest::keyClick(box, Qt::Key_Return);
             selected(matches[0]);
+            if (const QByteArray shot = qgetenv("KOLVEX_SCREENSHOT"); !shot.isEmpty()) {
+                // With the window manager's frame: the screen where the window stands.
+                QTest::qWait(500);
+                const QRect frame = viewer.frameGeometry();
+                QVERIFY(viewer.screen()
+                            ->grabWindow(0, frame.x(), frame.y(), frame.width(), frame.height())
+                            .save(QString::fromLocal8Bit(shot)));
+            }
             QTest::mouseClick(findNext, Qt::LeftButton);
             selected(matches[1]);
             QTest::keyClick(&view, Qt::Key_F3);

@@ -27,6 +27,7 @@
 #include <fcntl.h>
 #include <functional>
 #include <memory>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
@@ -85,6 +86,7 @@ private slots:
     void mismatchingPasswords();
     void wrongPassword();
     void refusals();
+    void theFileChangedSinceItWasShown();
     void failingSealKeepsFile();
     void browse_data();
     void browse();
@@ -512,6 +514,50 @@ void MainWindowTest::refusals() {
         QCOMPARE(state(), refusal.expectedState);
         QVERIFY(QApplication::overrideCursor() == nullptr);
     }
+}
+
+// Another Kolvex at work on the file, or the file sealed from elsewhere since the window looked
+// at it: refused with a message, and the window shows the file as it is now.
+void MainWindowTest::theFileChangedSinceItWasShown() {
+    const QString unchanged = QStringLiteral(" Файл не изменён.");
+    const QString path = file(QStringLiteral("plain"), "content");
+    select(path);
+    typePasswords(QStringLiteral("secret"), QStringLiteral("secret"));
+    QCOMPARE(state(), kPlainFile);
+
+    const int holder = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    QVERIFY(holder >= 0);
+    QCOMPARE(::flock(holder, LOCK_EX | LOCK_NB), 0);
+    click("cmdEncrypt");
+    ::close(holder);
+    QCOMPARE(messages.size(), std::size_t{1});
+    QCOMPARE(messages[0].text, QStringLiteral("Файл занят: с ним уже работает другая программа "
+                                              "или другое окно Kolvex. Попробуйте позже.") +
+                                   unchanged);
+    QCOMPARE(messages[0].title, kTitle);
+    QVERIFY(messages[0].isExclamation());
+    QCOMPARE(bytes(path), QByteArray("content"));
+    QCOMPARE(state(), kPlainFile);
+
+    // Sealed by another window meanwhile; this one still offers sealing.
+    messages.clear();
+    auto other = std::make_unique<MainWindow>();
+    other->findChild<QLineEdit*>(QStringLiteral("txtFile"))->setText(path);
+    other->findChild<QLineEdit*>(QStringLiteral("txtPassword1"))->setText(QStringLiteral("first"));
+    other->findChild<QLineEdit*>(QStringLiteral("txtPassword2"))->setText(QStringLiteral("first"));
+    QTest::mouseClick(other->findChild<QPushButton*>(QStringLiteral("cmdEncrypt")), Qt::LeftButton);
+    QVERIFY(messages.empty());
+    const QByteArray sealedOnce = bytes(path);
+    QVERIFY(sealedOnce.startsWith("[Kolvex]"));
+    QCOMPARE(state(), kPlainFile);
+    click("cmdEncrypt");
+    QCOMPARE(messages.size(), std::size_t{1});
+    QCOMPARE(messages[0].text,
+             QStringLiteral("Файл уже зашифрован: его зашифровали, пока окно было открыто.") +
+                 unchanged);
+    QVERIFY(messages[0].isExclamation());
+    QCOMPARE(bytes(path), sealedOnce);
+    QCOMPARE(state(), kSealedFile);
 }
 
 void MainWindowTest::failingSealKeepsFile() {
