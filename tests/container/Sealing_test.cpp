@@ -648,6 +648,8 @@ TEST_F(SealingTest, UnreadableFileThrowsAndStaysAsItWas) {
             GTEST_SKIP() << "a write-only file stays readable for this user";
         }
         EXPECT_TRUE(threw);
+        // Readable again to look at it: as an ordinary user the test owns the write-only file.
+        ASSERT_EQ(::chmod(path.c_str(), 0600), 0);
         EXPECT_EQ(readFile(path), content);
         EXPECT_EQ(entries(), std::set<std::string>{"f"});
         fs::remove(path);

@@ -203,7 +203,8 @@ TEST_F(SafeReplacementTest, CheckRefusesAReadOnlyFileOrFolderToTheUnprivileged) 
     const Case cases[] = {
         {"writable file and folder", 0644, 0777, Check::Ok},
         {"read-only file", 0444, 0777, Check::NotWritable},
-        {"read-only folder", 0644, 0755, Check::NotWritable},
+        // Unwritable also to its owner, so that it binds an ordinary user as well as nobody.
+        {"read-only folder", 0644, 0555, Check::NotWritable},
     };
     ASSERT_EQ(::chmod(dir_.c_str(), 0755), 0);
     for (const Case& c : cases) {
