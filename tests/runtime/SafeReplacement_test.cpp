@@ -202,7 +202,8 @@ TEST_F(SafeReplacementTest, CheckRefusesAReadOnlyFileOrFolderToTheUnprivileged) 
     const Case cases[] = {
         {"writable file and folder", 0644, 0777, Check::Ok},
         {"read-only file", 0444, 0777, Check::NotWritable},
-        {"read-only folder", 0644, 0755, Check::NotWritable},
+        // Unwritable to its owner too, so the case holds whether or not the test runs as root.
+        {"read-only folder", 0644, 0555, Check::NotWritable},
     };
     ASSERT_EQ(::chmod(dir_.c_str(), 0755), 0);
     for (const Case& c : cases) {
