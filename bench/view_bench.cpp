@@ -135,7 +135,7 @@ int main(int argc, char** argv) {
     const std::string empty = folder + "/empty";
     const std::string random = folder + "/random.bin";
     const std::string text = folder + "/text.txt";
-    std::ofstream{empty};
+    std::ofstream(empty).close();
     writeRandomBytes(random, size);
     writeText(text, size);
 

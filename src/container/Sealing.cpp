@@ -104,7 +104,7 @@ Outcome sealFile(const std::string& path, std::string_view password, const Clock
     WipeOnExit wipePiece(piece);
     for (std::size_t got = kContentChunk; got == kContentChunk;) {
         // Read straight into the text that the cipher takes over, and wipes, instead of a copy.
-        piece.resize(kContentChunk);
+        piece.assign(kContentChunk, '\0');
         // A short read is the end: a file that grows meanwhile must not break a group apart.
         got = content.read(piece.data(), kContentChunk);
         piece.resize(got);

@@ -189,11 +189,12 @@ TEST_F(ReaderTest, ArmourBodyLengthFindsAnyCharacterOutsideTheAlphabet) {
     writeFile(path, header + "\r\n" + body.substr(0, 70) + "\n" + body.substr(70) + "\r\r\n");
     EXPECT_EQ(SealedReader(path).armourBodyLength(), body.size());
     // Every place, in whole blocks and in the rest, and the characters either side of the range.
+    const std::string intact = header + "\r\n" + body + "\r\n";
     for (std::size_t at = 0; at < body.size(); ++at) {
         for (const char bad : {':', '{', '\0', '\xFF'}) {
-            std::string damaged = body;
-            damaged[at] = bad;
-            writeFile(path, header + "\r\n" + damaged + "\r\n");
+            std::string damaged = intact;
+            damaged[header.size() + 2 + at] = bad;
+            writeFile(path, damaged);
             ASSERT_EQ(SealedReader(path).armourBodyLength(), std::nullopt) << at << " " << int(bad);
         }
     }

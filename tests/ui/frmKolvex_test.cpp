@@ -152,7 +152,7 @@ QString frmKolvexTest::state() const {
 }
 
 QString frmKolvexTest::file(const QString& name, const QByteArray& content) const {
-    const QString path = folder->filePath(name);
+    QString path = folder->filePath(name);
     QFile out(path);
     if (!out.open(QIODevice::WriteOnly) || out.write(content) != content.size()) {
         qFatal("cannot write %s", qPrintable(path));
@@ -184,7 +184,7 @@ void frmKolvexTest::click(const char* name) {
 // A file of that content, sealed with the password through the window; the window is left on it.
 QString frmKolvexTest::sealThroughWindow(const QString& name, const QByteArray& content,
                                          const QString& password) {
-    const QString path = file(name, content);
+    QString path = file(name, content);
     select(path);
     typePasswords(password, password);
     click("cmdEncrypt");
@@ -458,7 +458,7 @@ void frmKolvexTest::refusals() {
          kPlainFile,
          [this] {
              typePasswords(QStringLiteral("secret"), QStringLiteral("secret"));
-             const QString path = file(QStringLiteral("linked"), "content");
+             QString path = file(QStringLiteral("linked"), "content");
              if (::link(QFile::encodeName(path).constData(),
                         QFile::encodeName(folder->filePath(QStringLiteral("other name")))
                             .constData()) != 0) {
@@ -473,7 +473,7 @@ void frmKolvexTest::refusals() {
              unchanged,
          kSealedFile,
          [this] {
-             const QString path =
+             QString path =
                  sealThroughWindow(QStringLiteral("damaged"), "content", QStringLiteral("key"));
              QFile out(path);
              if (!out.open(QIODevice::Append) || out.write("not armour!\r\n") != 13) {
