@@ -1,6 +1,8 @@
 // Throughput of the cipher's three passes over 64 MiB, beside memcpy of the same size, so the
-// figures read as ratios.
+// figures read as ratios; and of the stream XOR and the armour in each version this CPU runs.
+#include "cipher/Armour.h"
 #include "cipher/Cipher.h"
+#include "runtime/Generator.h"
 
 #include <benchmark/benchmark.h>
 #include <cstring>
@@ -126,8 +128,63 @@ void BM_SealChunks(benchmark::State& state) {
     state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(kSize));
 }
 
+// The kernels themselves, each version on the same 64 MiB, in place or into a buffer made once.
+void BM_StreamXorVersion(benchmark::State& state) {
+    const auto simd = static_cast<kolvex::Simd>(state.range(0));
+    std::string text = randomBytes(kSize);
+    for (auto _ : state) {
+        kolvex::Generator::xorStream(0x1234, 0, reinterpret_cast<unsigned char*>(text.data()),
+                                     text.size(), simd);
+        benchmark::ClobberMemory();
+    }
+    state.SetLabel(kolvex::simdName(simd));
+    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(kSize));
+}
+
+void BM_StretchVersion(benchmark::State& state) {
+    const auto simd = static_cast<kolvex::Simd>(state.range(0));
+    const std::string plain = randomBytes(kSize);
+    std::string armour(kolvex::armour::stretchedLength(kSize), '\0');
+    for (auto _ : state) {
+        kolvex::armour::stretch(reinterpret_cast<const unsigned char*>(plain.data()), kSize,
+                                armour.data(), simd);
+        benchmark::ClobberMemory();
+    }
+    state.SetLabel(kolvex::simdName(simd));
+    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(kSize));
+}
+
+void BM_ShrinkVersion(benchmark::State& state) {
+    const auto simd = static_cast<kolvex::Simd>(state.range(0));
+    const std::string plain = randomBytes(kSize);
+    std::string armour(kolvex::armour::stretchedLength(kSize), '\0');
+    kolvex::armour::stretch(reinterpret_cast<const unsigned char*>(plain.data()), kSize,
+                            armour.data());
+    std::string codes(kSize, '\0');
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(kolvex::armour::shrink(
+            armour.data(), armour.size(), reinterpret_cast<unsigned char*>(codes.data()), simd));
+        benchmark::ClobberMemory();
+    }
+    state.SetLabel(kolvex::simdName(simd));
+    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(kSize));
+}
+
+// Every version this CPU runs.
+void versions(benchmark::internal::Benchmark* bench) {
+    for (const kolvex::Simd simd :
+         {kolvex::Simd::Scalar, kolvex::Simd::Ssse3, kolvex::Simd::Avx2}) {
+        if (kolvex::cpuSupports(simd)) {
+            bench->Arg(static_cast<int>(simd));
+        }
+    }
+}
+
 } // namespace
 
+BENCHMARK(BM_StreamXorVersion)->Apply(versions)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StretchVersion)->Apply(versions)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ShrinkVersion)->Apply(versions)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Memcpy)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CopyToNewText)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DoXor)->Unit(benchmark::kMillisecond);

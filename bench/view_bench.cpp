@@ -4,7 +4,7 @@
 //
 // Usage: view_bench [MiB]   (50 unless given)
 
-#include "ui/frmView.h"
+#include "ui/FileViewer.h"
 
 #include <QApplication>
 #include <QTemporaryDir>
@@ -89,7 +89,7 @@ void writeText(const std::string& path, std::size_t size) {
             viewer->close();
         }
     });
-    frmView::showFile(nullptr, shownPath);
+    kolvex::ui::FileViewer::showFile(nullptr, shownPath);
 
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);

@@ -1,5 +1,6 @@
 // Shrink on any text: it never reads or writes outside the text, it gives one code for every
 // armour character but the group ends, and Stretch gives back a text that it could have made.
+#include "cipher/Armour.h"
 #include "cipher/Cipher.h"
 #include "container/SealedFormat.h"
 
@@ -32,7 +33,7 @@ bool wellFormed(const std::string& text) {
     if (!kolvex::isArmour(text) || text.size() % 4 == 1) {
         return false;
     }
-    const unsigned lastBits = static_cast<unsigned>(text.back() - ';');
+    const unsigned lastBits = static_cast<unsigned>(text.back() - kolvex::armour::kFirst);
     return text.size() % 4 == 2   ? (lastBits & 15u) == 0
            : text.size() % 4 == 3 ? (lastBits & 3u) == 0
                                   : true;

@@ -31,7 +31,7 @@ bool isArmour(std::string_view text) {
     for (; i + kBlock <= text.size(); i += kBlock) {
         unsigned outside = 0;
         for (std::size_t j = 0; j < kBlock; ++j) {
-            outside |= static_cast<unsigned>(static_cast<unsigned char>(text[i + j] - ';')) >> 6u;
+            outside |= static_cast<unsigned>(!isArmour(text[i + j]));
         }
         if (outside != 0) {
             return false;

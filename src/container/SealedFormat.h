@@ -1,5 +1,7 @@
 #pragma once
 
+#include "cipher/Armour.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -21,9 +23,9 @@ inline constexpr std::size_t kCheckDigestOffset = 16;
 // Signature, salt digest and password check digest: the header line and the body's key.
 std::string composeHeader(std::string_view saltDigest, std::string_view checkDigest);
 
-// Whether a character belongs to the armour alphabet ';'..'z'.
+// Whether a character belongs to the armour alphabet.
 constexpr bool isArmour(char c) {
-    return c >= ';' && c <= 'z';
+    return static_cast<unsigned char>(c - armour::kFirst) < armour::kSize;
 }
 
 // Whether every character of the text does.

@@ -70,8 +70,7 @@ std::optional<std::uint64_t> SealedReader::armourBodyLength() {
             for (std::size_t j = from; j < from + size; ++j) {
                 const std::uint8_t c = in[j];
                 const auto lineEnd = static_cast<std::uint8_t>((c == '\r') | (c == '\n'));
-                const auto armour =
-                    static_cast<std::uint8_t>(static_cast<std::uint8_t>(c - ';') < 64);
+                const auto armour = static_cast<std::uint8_t>(isArmour(static_cast<char>(c)));
                 count = static_cast<std::uint8_t>(count + lineEnd);
                 bad = static_cast<std::uint8_t>(bad | ((lineEnd | armour) ^ 1));
             }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "runtime/Simd.h"
+
 #include <bit>
 #include <cstddef>
 #include <cstdint>
@@ -26,18 +28,28 @@ public:
     // XORs each of the n codes with floor(next() * 256), in order: the same values and the same
     // final state as n calls of next(), without the float round trip per byte.
     void xorWithStream(unsigned char* codes, std::size_t n) {
-        std::uint64_t state = state_;
-        std::uint64_t hashed = 0;
-        for (std::size_t i = 0; i < n; ++i) {
-            hashed = hash(state += kStep);
-            // (hashed >> 40) / 2^24 * 256, rounded down, is exactly the top 8 bits.
-            codes[i] ^= static_cast<unsigned char>(hashed >> 56);
-        }
+        xorStream(state_, 0, codes, n);
+        skip(n);
+    }
+
+    // The state the stream of the next draws starts from.
+    std::uint64_t state() const noexcept { return state_; }
+
+    // Moves on by n draws at once, with the state and the last value that n calls of next()
+    // would leave: the state moves by a fixed step per draw, so that is O(1).
+    void skip(std::uint64_t n) noexcept {
         if (n > 0) {
-            state_ = state;
-            last_ = toUnit(hashed);
+            state_ += n * kStep;
+            last_ = toUnit(hash(state_));
         }
     }
+
+    // XORs the n codes with the stream bytes offset..offset + n - 1 of the stream that starts at
+    // origin, without touching any generator. Byte i of that stream is the top byte of
+    // hash(origin + (i + 1) * step), so any stretch of it is computed on its own, on any thread,
+    // and several counters at once. Every version gives the scalar one's bytes.
+    static void xorStream(std::uint64_t origin, std::uint64_t offset, unsigned char* codes,
+                          std::size_t n, Simd simd = bestSimd());
 
     // For a negative x: the state from x alone, then the first value of that sequence.
     float reseed(float x);
@@ -55,6 +67,8 @@ private:
         const Wide product = static_cast<Wide>(state) * (state ^ kMulKey);
         return static_cast<std::uint64_t>(product >> 64) ^ static_cast<std::uint64_t>(product);
     }
+    static void xorScalar(std::uint64_t first, unsigned char* codes, std::size_t n);
+    static void xorAvx2(std::uint64_t first, unsigned char* codes, std::size_t n);
     static float toUnit(std::uint64_t hashed) {
         return static_cast<float>(hashed >> 40) * 0x1p-24f;
     }

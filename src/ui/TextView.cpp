@@ -25,10 +25,6 @@ bool isLineEnd(char c) {
     return c == '\n' || c == '\r';
 }
 
-bool isControl(unsigned char code) {
-    return code < 0x20 || code == 0x7F;
-}
-
 int clampedInt(std::size_t value) {
     return static_cast<int>(std::min<std::size_t>(value, INT_MAX));
 }
@@ -75,8 +71,7 @@ QString TextView::lineText(int line) const {
     QString shown;
     for (std::size_t pos = lineBegin(index), end = lineEnd(index); pos < end; ++pos) {
         const auto code = static_cast<unsigned char>(bytes_[pos]);
-        shown.append(code == '\t' ? QChar(u'\t')
-                                  : QChar(static_cast<char16_t>(shownCharacter(code))));
+        shown.append(code == '\t' ? QChar(u'\t') : QChar(shownCell(code).character));
     }
     return shown;
 }
@@ -153,15 +148,15 @@ void TextView::paintLine(QPainter& painter, std::size_t line, int top) const {
             continue;
         }
         const qreal x = static_cast<qreal>(column - firstColumn) * charWidth;
-        if (isControl(code)) {
+        const ShownCell shown = shownCell(code);
+        if (shown.inverted) {
             const QRectF cell(x, top, charWidth, lineHeight);
             painter.fillRect(cell, palette().text());
             painter.setPen(palette().base().color());
-            painter.drawText(cell, Qt::AlignCenter, QChar(static_cast<char16_t>(code ^ 0x40)));
+            painter.drawText(cell, Qt::AlignCenter, QChar(shown.character));
             painter.setPen(palette().text().color());
         } else {
-            painter.drawText(QPointF(x, baseline),
-                             QString(QChar(static_cast<char16_t>(shownCharacter(code)))));
+            painter.drawText(QPointF(x, baseline), QString(QChar(shown.character)));
         }
         ++column;
     }

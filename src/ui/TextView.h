@@ -19,7 +19,8 @@ public:
 
     void setContent(std::string bytes);
 
-    // What is shown, one character per byte (see shownCharacter); for tests and small texts.
+    // The characters shown, one per cell (see shownCell; a tab stays a tab); for tests and small
+    // texts.
     int lineCount() const;
     QString lineText(int line) const;
     QString text() const;

@@ -9,8 +9,6 @@ namespace kolvex::ui {
 namespace {
 
 constexpr std::size_t kReplacedPrefix = 5000;
-constexpr char32_t kControlPictures = 0x2400;
-constexpr char32_t kDeletePicture = 0x2421;
 
 } // namespace
 
@@ -20,14 +18,11 @@ void makeViewText(std::string& content) {
     std::replace(content.begin(), prefixEnd, '\0', '\1');
 }
 
-char32_t shownCharacter(unsigned char code) {
-    if (code < 0x20) {
-        return kControlPictures + code;
+ShownCell shownCell(unsigned char code) {
+    if (code < 0x20 || code == 0x7F) {
+        return {static_cast<char16_t>(code ^ 0x40), true};
     }
-    if (code == 0x7F) {
-        return kDeletePicture;
-    }
-    return fromWindows1251(code);
+    return {static_cast<char16_t>(fromWindows1251(code)), false};
 }
 
 } // namespace kolvex::ui

@@ -8,9 +8,15 @@ namespace kolvex::ui {
 // becomes code 1; later codes 0 stay as they are.
 void makeViewText(std::string& content);
 
-// The character the viewer shows for one byte of its text: the byte's Windows-1251 character,
-// and for a control code (other than tab and the line ends, which the view lays out) its symbol
-// from the control pictures block, so that codes 0 and 1 stay visible and distinct.
-char32_t shownCharacter(unsigned char code);
+// What one cell of the viewer shows for a byte of its text (tab and the line ends excepted, which
+// the view lays out): the byte's Windows-1251 character, and for a control code its caret letter
+// (code 0 as '@', code 1 as 'A', code 127 as '?') drawn inverted, since few fonts hold the control
+// pictures; so codes 0 and 1 stay visible and distinct.
+struct ShownCell {
+    char16_t character;
+    bool inverted;
+};
+
+ShownCell shownCell(unsigned char code);
 
 } // namespace kolvex::ui

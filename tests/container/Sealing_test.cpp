@@ -3,6 +3,8 @@
 #include "container/SealedFormat.h"
 #include "container/Sealing.h"
 #include "runtime/FileError.h"
+#include "support/FixedClock.h"
+#include "support/SmallDisk.h"
 #include "support/TestFiles.h"
 
 #include <algorithm>
@@ -10,10 +12,10 @@
 #include <functional>
 #include <gtest/gtest.h>
 #include <linux/fs.h>
+#include <optional>
 #include <random>
 #include <string>
 #include <sys/ioctl.h>
-#include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -26,14 +28,7 @@ using test::readFile;
 using test::writeFile;
 namespace fs = std::filesystem;
 
-class FixedClock final : public Clock {
-public:
-    explicit FixedClock(LocalTime time) : time_(time) {}
-    LocalTime now() const override { return time_; }
-
-private:
-    LocalTime time_;
-};
+using test::FixedClock;
 
 const FixedClock kWinterEvening({21, 12, 2026, 85634.53f});
 const FixedClock kSpringMorning({3, 4, 2025, 30001.25f});
@@ -451,21 +446,16 @@ class FullDiskTest : public SealingTest {
 protected:
     void SetUp() override {
         SealingTest::SetUp();
-        if (::geteuid() != 0) {
-            GTEST_SKIP() << "mounting a small tmpfs needs root";
-        }
         disk_ = dir_ / "disk";
         fs::create_directory(disk_);
-        if (::mount("tmpfs", disk_.c_str(), "tmpfs", 0, "size=1m") != 0) {
-            GTEST_SKIP() << "cannot mount a tmpfs here";
+        smallDisk_.emplace(disk_, "size=1m");
+        if (!smallDisk_->unavailable().empty()) {
+            GTEST_SKIP() << smallDisk_->unavailable();
         }
-        mounted_ = true;
     }
 
     void TearDown() override {
-        if (mounted_) {
-            EXPECT_EQ(::umount(disk_.c_str()), 0);
-        }
+        smallDisk_.reset();
         SealingTest::TearDown();
     }
 
@@ -475,16 +465,10 @@ protected:
         writeFile(disk_ / "filler", std::string(space.available - free, 'x'));
     }
 
-    std::set<std::string> diskEntries() const {
-        std::set<std::string> names;
-        for (const auto& entry : fs::directory_iterator(disk_)) {
-            names.insert(entry.path().filename().string());
-        }
-        return names;
-    }
+    std::set<std::string> diskEntries() const { return test::entries(disk_); }
 
     fs::path disk_;
-    bool mounted_ = false;
+    std::optional<test::SmallDisk> smallDisk_;
 };
 
 TEST_F(FullDiskTest, SealedFileThatCannotFitIsRefused) {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "runtime/Clock.h"
+#include "support/FixedClock.h"
 
 #include <string>
 
@@ -10,9 +10,6 @@ namespace kolvex::test {
 // always seals to the same bytes.
 inline const std::string kDriverPassword = "\xD0\xBF\xD0\xB0\xD1\x80\xD0\xBE\xD0\xBB\xD1\x8C";
 
-class DriverClock final : public Clock {
-public:
-    LocalTime now() const override { return {21, 12, 2026, 85634.53f}; }
-};
+inline const FixedClock kDriverClock({21, 12, 2026, 85634.53f});
 
 } // namespace kolvex::test

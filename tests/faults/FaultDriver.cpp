@@ -143,7 +143,7 @@ int openDescriptors() {
 std::string run(const std::string& operation, const std::string& path) {
     try {
         const Outcome outcome = operation == "seal"
-                                    ? sealFile(path, test::kDriverPassword, test::DriverClock())
+                                    ? sealFile(path, test::kDriverPassword, test::kDriverClock)
                                     : openSealedFile(path, test::kDriverPassword);
         return outcomeName(outcome);
     } catch (const FileError& failure) {

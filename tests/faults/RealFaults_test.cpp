@@ -7,6 +7,7 @@
 #include "container/SealedFormat.h"
 #include "container/Sealing.h"
 #include "runtime/FileError.h"
+#include "support/SmallDisk.h"
 #include "support/TestFiles.h"
 
 #include <cerrno>
@@ -15,8 +16,8 @@
 #include <functional>
 #include <gtest/gtest.h>
 #include <iostream>
+#include <optional>
 #include <string>
-#include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -31,19 +32,11 @@ using test::sameBytes;
 using test::writeFile;
 using Names = std::set<std::string>;
 
-using test::DriverClock;
+using test::kDriverClock;
 const std::string& kPassword = test::kDriverPassword;
 
 bool done(const std::string& outcome) {
     return outcome == "Done" || outcome == "DoneNotDurable";
-}
-
-std::set<std::string> namesIn(const fs::path& folder) {
-    std::set<std::string> names;
-    for (const auto& entry : fs::directory_iterator(folder)) {
-        names.insert(entry.path().filename().string());
-    }
-    return names;
 }
 
 // The file in a folder of its own, "box", with its former and its new content for sealing and
@@ -57,20 +50,14 @@ protected:
     }
 
     void TearDown() override {
-        if (mounted_) {
-            EXPECT_EQ(::umount2(box_.c_str(), MNT_DETACH), 0) << std::strerror(errno);
-        }
+        disk_.reset();
         TempFolder::TearDown();
     }
 
     // A small disk of its own in the box; false when it cannot be had here.
     bool mountSmallDisk(const char* options) {
-        if (::geteuid() != 0 ||
-            ::mount("tmpfs", box_.c_str(), "tmpfs", MS_NOSUID | MS_NODEV, options) != 0) {
-            return false;
-        }
-        mounted_ = true;
-        return true;
+        disk_.emplace(box_, options);
+        return disk_->unavailable().empty();
     }
 
     // Seals the plain content once with the driver, for the former content of the openings.
@@ -106,7 +93,7 @@ protected:
     }
 
     fs::path box_;
-    bool mounted_ = false;
+    std::optional<test::SmallDisk> disk_;
     std::string plain_;
     std::string sealed_;
 };
@@ -117,7 +104,7 @@ TEST_F(RealFaultTest, NoInodeLeftFailsWithNoSpaceAndKeepsTheFile) {
     }
     const std::string sealed = [&] {
         writeFile(box_ / "f", "content");
-        EXPECT_EQ(sealFile(box_ / "f", kPassword, DriverClock()), Outcome::Done);
+        EXPECT_EQ(sealFile(box_ / "f", kPassword, kDriverClock), Outcome::Done);
         return readFile(box_ / "f");
     }();
     for (int i = 0;; ++i) { // every inode taken
@@ -129,19 +116,19 @@ TEST_F(RealFaultTest, NoInodeLeftFailsWithNoSpaceAndKeepsTheFile) {
         }
         ::close(fd);
     }
-    const Names before = namesIn(box_);
+    const Names before = test::entries(box_);
     for (const std::string& content : {std::string("content"), sealed}) {
         writeFile(box_ / "f", content);
         try {
             (void)(content == sealed ? openSealedFile(box_ / "f", kPassword)
-                                     : sealFile(box_ / "f", kPassword, DriverClock()));
+                                     : sealFile(box_ / "f", kPassword, kDriverClock));
             ADD_FAILURE() << "reported success without an inode";
         } catch (const FileError& failure) {
             EXPECT_EQ(failure.error(), ENOSPC);
             EXPECT_EQ(failure.step(), FileError::Step::Open);
         }
         EXPECT_TRUE(sameBytes(readFile(box_ / "f"), content));
-        EXPECT_EQ(namesIn(box_), before);
+        EXPECT_EQ(test::entries(box_), before);
     }
 }
 
@@ -165,7 +152,7 @@ TEST_F(RealFaultTest, TheDiskFillingUpAtAnyCallLeavesTheFormerOrTheNewContent) {
                                                                     ? renewed(operation)
                                                                     : former(operation)))
                         << run.outcome;
-                    EXPECT_EQ(namesIn(box_), (Names{"f", "filler"})) << run.outcome;
+                    EXPECT_EQ(test::entries(box_), (Names{"f", "filler"})) << run.outcome;
                 });
             // Full before the new content is complete: it cannot be written.
             EXPECT_GT(failed, 0);
@@ -205,7 +192,7 @@ TEST_F(RealFaultTest, TheFolderMovedAwayOrMadeReadOnlyAtAnyCall) {
                                                                           ? renewed(operation)
                                                                           : former(operation)))
                             << run.outcome;
-                        Names beside = namesIn(folder);
+                        Names beside = test::entries(folder);
                         beside.erase("f");
                         if (!beside.empty()) {
                             ++leftBehind;
@@ -213,7 +200,7 @@ TEST_F(RealFaultTest, TheFolderMovedAwayOrMadeReadOnlyAtAnyCall) {
                         if (action == "vanish" || beside.size() > 1) {
                             EXPECT_EQ(beside, Names{}) << run.outcome;
                         }
-                        EXPECT_EQ(namesIn(dir_), (Names{folder.filename()})) << run.outcome;
+                        EXPECT_EQ(test::entries(dir_), (Names{folder.filename()})) << run.outcome;
                     });
                 std::cout << operation << (named ? ", named" : "") << ": folder " << action
                           << " at " << calls << " calls in turn, a hidden new file left by "
@@ -234,11 +221,11 @@ TEST_F(RealFaultTest, AFileReplacedByAFolderAfterItsClassificationIsLeftAlone) {
         fs::create_directory(path);
         writeFile(path / "inside", content);
         EXPECT_THROW((void)(isSealedFile ? openSealedFile(path, kPassword)
-                                         : sealFile(path, kPassword, DriverClock())),
+                                         : sealFile(path, kPassword, kDriverClock)),
                      FileError);
-        EXPECT_EQ(namesIn(path), Names{"inside"});
+        EXPECT_EQ(test::entries(path), Names{"inside"});
         EXPECT_TRUE(sameBytes(readFile(path / "inside"), content));
-        EXPECT_EQ(namesIn(box_), Names{"f"});
+        EXPECT_EQ(test::entries(box_), Names{"f"});
         fs::remove_all(path);
     }
 }
@@ -256,7 +243,7 @@ TEST_F(RealFaultTest, AProgramHoldingTheFileOpenKeepsTheFormerFile) {
         ASSERT_GE(writer, 0);
         const bool sealing = content == plain_;
         const Outcome outcome =
-            sealing ? sealFile(path, kPassword, DriverClock()) : openSealedFile(path, kPassword);
+            sealing ? sealFile(path, kPassword, kDriverClock) : openSealedFile(path, kPassword);
         EXPECT_EQ(outcome, Outcome::Done);
         const std::string renewedContent = sealing ? sealed_ : plain_;
         EXPECT_TRUE(sameBytes(readFile(path), renewedContent));

@@ -1,6 +1,7 @@
 #include "runtime/Generator.h"
 
 #include <gtest/gtest.h>
+#include <random>
 #include <vector>
 
 namespace kolvex {
@@ -85,6 +86,89 @@ TEST(Generator, StreamXorEqualsOneNextPerCode) {
     bulk.xorWithStream(codes.data(), 0); // draws nothing
     EXPECT_EQ(bulk.next(), single.next());
 }
+
+// The stream bytes that next() gives from a state, one call per byte: the reference.
+std::vector<unsigned char> streamByNext(Generator from, std::size_t n) {
+    std::vector<unsigned char> bytes(n);
+    for (auto& b : bytes) {
+        b = static_cast<unsigned char>(from.next() * 256.0f);
+    }
+    return bytes;
+}
+
+TEST(Generator, StreamAtAnyOffsetIsTheStreamThatNextGives) {
+    Generator g;
+    g.reseed(-5.0f);
+    g.mix(0.125f);
+    const std::vector<unsigned char> reference = streamByNext(g, 400);
+    for (const std::size_t offset : {0u, 1u, 7u, 31u, 32u, 33u, 100u}) {
+        std::vector<unsigned char> codes(reference.size() - offset, 0);
+        Generator::xorStream(g.state(), offset, codes.data(), codes.size(), Simd::Scalar);
+        ASSERT_EQ(codes, std::vector<unsigned char>(reference.begin() +
+                                                        static_cast<std::ptrdiff_t>(offset),
+                                                    reference.end()))
+            << offset;
+    }
+}
+
+TEST(Generator, SkipLeavesWhatThatManyDrawsLeave) {
+    for (const std::uint64_t n : {0u, 1u, 2u, 1000u, 123457u}) {
+        Generator skipped;
+        Generator drawn;
+        skipped.reseed(-11.0f);
+        drawn.reseed(-11.0f);
+        skipped.skip(n);
+        for (std::uint64_t i = 0; i < n; ++i) {
+            drawn.next();
+        }
+        EXPECT_EQ(skipped.state(), drawn.state()) << n;
+        EXPECT_EQ(skipped.random(0.0f), drawn.random(0.0f)) << n; // the last value too
+        EXPECT_EQ(skipped.next(), drawn.next()) << n;
+    }
+}
+
+// Each vector version against the scalar one; a version this CPU lacks is skipped, saying so.
+class VectorStream : public testing::TestWithParam<Simd> {
+protected:
+    void SetUp() override {
+        if (!cpuSupports(GetParam())) {
+            GTEST_SKIP() << "this CPU lacks " << simdName(GetParam())
+                         << ": only the versions it runs are compared";
+        }
+    }
+};
+
+TEST_P(VectorStream, GivesTheScalarBytesAtEveryLengthOffsetAndAlignment) {
+    std::mt19937_64 rng(21);
+    for (std::size_t n = 0; n <= 300; ++n) {
+        const std::uint64_t origin = rng();
+        const std::uint64_t offset = rng() % 100000;
+        const std::size_t shift = n % 8;
+        std::vector<unsigned char> text(n + shift + 32);
+        for (auto& c : text) {
+            c = static_cast<unsigned char>(rng());
+        }
+        std::vector<unsigned char> expected = text;
+        Generator::xorStream(origin, offset, expected.data() + shift, n, Simd::Scalar);
+        Generator::xorStream(origin, offset, text.data() + shift, n, GetParam());
+        ASSERT_EQ(text, expected) << "n = " << n << ", shift = " << shift;
+    }
+}
+
+TEST_P(VectorStream, GivesTheScalarBytesOverALargeInputFromAFarOffset) {
+    std::vector<unsigned char> text((std::size_t{1} << 20) + 5, 0x33);
+    std::vector<unsigned char> expected = text;
+    const std::uint64_t origin = 0xfedcba9876543210ULL;
+    const std::uint64_t offset = (std::uint64_t{5} << 32) + 3; // beyond 4 GiB
+    Generator::xorStream(origin, offset, expected.data() + 1, expected.size() - 1, Simd::Scalar);
+    Generator::xorStream(origin, offset, text.data() + 1, text.size() - 1, GetParam());
+    EXPECT_EQ(text, expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Simd, VectorStream, testing::Values(Simd::Avx2),
+                         [](const testing::TestParamInfo<Simd>& simd) {
+                             return std::string(simdName(simd.param));
+                         });
 
 TEST(Generator, OneInstancePerProcess) {
     EXPECT_EQ(&generator(), &generator());

@@ -1,5 +1,6 @@
 #include "runtime/FileError.h"
 #include "runtime/SafeReplacement.h"
+#include "support/SmallDisk.h"
 #include "support/TestFiles.h"
 
 #include <cerrno>
@@ -12,7 +13,6 @@
 #include <linux/fs.h>
 #include <optional>
 #include <sys/ioctl.h>
-#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <sys/wait.h>
@@ -298,23 +298,18 @@ class SafeReplacementSmallDiskTest : public SafeReplacementTest {
 protected:
     void SetUp() override {
         SafeReplacementTest::SetUp();
-        if (::geteuid() != 0) {
-            GTEST_SKIP() << "mounting a small file system needs root";
-        }
         disk_ = dir_ / "disk";
         fs::create_directory(disk_);
-        if (::mount("tmpfs", disk_.c_str(), "tmpfs", MS_NOSUID | MS_NODEV, "size=1m") != 0) {
-            GTEST_SKIP() << "cannot mount a tmpfs: " << std::strerror(errno);
+        smallDisk_.emplace(disk_, "size=1m");
+        if (!smallDisk_->unavailable().empty()) {
+            GTEST_SKIP() << smallDisk_->unavailable();
         }
-        mounted_ = true;
         file_ = (disk_ / "file").string();
         writeFile(file_, "former");
     }
 
     void TearDown() override {
-        if (mounted_) {
-            EXPECT_EQ(::umount2(disk_.c_str(), MNT_DETACH), 0) << std::strerror(errno);
-        }
+        smallDisk_.reset();
         SafeReplacementTest::TearDown();
     }
 
@@ -325,7 +320,7 @@ protected:
     }
 
     fs::path disk_;
-    bool mounted_ = false;
+    std::optional<test::SmallDisk> smallDisk_;
 };
 
 TEST_F(SafeReplacementSmallDiskTest, CheckLeavesOneBlockToSpare) {

@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
-# Draws the window pictures and the icon once; the PNGs are committed beside this script.
-# Needs ImageMagick's convert. One motif, a padlock, in one palette: navy, gold, steel.
+# Draws the window pictures and the icons once; the SVGs and PNGs are committed beside this script.
+# One motif, a padlock, in one palette: navy, gold, steel. Each drawing is written as SVG, and
+# every PNG is rendered from it, so the pictures, the window icon and the icon theme's sizes agree.
+# Needs rsvg-convert (librsvg2-bin) and ImageMagick's convert.
 set -euo pipefail
 cd "$(dirname "$0")"
 
@@ -13,50 +15,66 @@ steel='#aeb8c4'
 steel_dark='#6e7a88'
 keyhole='#101a33'
 
-# shackle LEFT RIGHT TOP LEFT_END RIGHT_END: the drawing of a shackle, two legs joined by a half
-# circle over them. Drawn as separate round-capped lines: this convert closes a stroked open path.
+# shackle LEFT RIGHT TOP LEFT_END RIGHT_END: two legs joined by a half circle over them.
 shackle() {
-    awk -v l="$1" -v r="$2" -v top="$3" -v le="$4" -v re="$5" 'BEGIN {
-        cx = (l + r) / 2; radius = (r - l) / 2; pi = atan2(0, -1)
-        printf "stroke-linecap round line %d,%d %d,%d line %d,%d %d,%d", l, le, l, top, r, top, r, re
-        for (a = 180; a < 360; a += 10) {
-            printf " line %.1f,%.1f %.1f,%.1f", cx + radius * cos(a * pi / 180), top + radius * sin(a * pi / 180),
-                cx + radius * cos((a + 10) * pi / 180), top + radius * sin((a + 10) * pi / 180)
-        }
-    }'
+    awk -v l="$1" -v r="$2" -v top="$3" -v le="$4" -v re="$5" \
+        'BEGIN { printf "M %g,%g V %g A %g %g 0 0 1 %g,%g V %g", l, le, top, (r - l) / 2, (r - l) / 2, r, top, re }'
 }
 
-# padlock WIDTH HEIGHT LIFT OUT: a padlock centred in a panel; LIFT raises the shackle, and the
-# panel is written to OUT.
+# padlock WIDTH HEIGHT LIFT: a padlock centred in a panel, as SVG; LIFT raises the shackle.
 padlock() {
-    local w=$1 h=$2 lift=$3 out=$4
+    local w=$1 h=$2 lift=$3
     local cx=$((w / 2))
-    local bl=$((cx - 46)) br=$((cx + 46)) bt=96 bb=172
+    local bl=$((cx - 46)) bt=96 bw=92 bh=76
     local ll=$((cx - 28)) lr=$((cx + 28)) top=$((70 - lift))
     local right_end=$((bt + 4 - lift * 2))
     [ "$lift" -eq 0 ] && right_end=$((bt + 4))
-    convert -size "${w}x${h}" "gradient:${navy_top}-${navy_bottom}" \
-        -fill none -stroke "$gold_dark" -strokewidth 1 -draw "rectangle 4,4 $((w - 5)),$((h - 5))" \
-        -stroke "$steel_dark" -strokewidth 15 -draw "$(shackle "$ll" "$lr" "$top" "$((bt + 4))" "$right_end")" \
-        -stroke "$steel" -strokewidth 9 -draw "$(shackle "$ll" "$lr" "$top" "$((bt + 4))" "$right_end")" \
-        -stroke "$gold_dark" -strokewidth 2 -fill "$gold" \
-        -draw "roundrectangle $bl,$bt $br,$bb 9,9" \
-        -stroke none -fill "$gold_light" \
-        -draw "roundrectangle $((bl + 6)),$((bt + 6)) $((br - 6)),$((bt + 13)) 3,3" \
-        -fill "$keyhole" \
-        -draw "circle $cx,$((bt + 32)) $cx,$((bt + 41))" \
-        -draw "polygon $((cx - 5)),$((bt + 36)) $((cx + 5)),$((bt + 36)) $((cx + 8)),$((bt + 60)) $((cx - 8)),$((bt + 60))" \
-        -strip "$out"
+    local path
+    path=$(shackle "$ll" "$lr" "$top" "$((bt + 4))" "$right_end")
+    cat <<EOF
+<svg xmlns="http://www.w3.org/2000/svg" width="$w" height="$h" viewBox="0 0 $w $h">
+  <defs>
+    <linearGradient id="navy" x1="0" y1="0" x2="0" y2="1">
+      <stop offset="0" stop-color="$navy_top"/>
+      <stop offset="1" stop-color="$navy_bottom"/>
+    </linearGradient>
+  </defs>
+  <rect width="$w" height="$h" fill="url(#navy)"/>
+  <rect x="4.5" y="4.5" width="$((w - 9))" height="$((h - 9))" fill="none" stroke="$gold_dark"/>
+  <path d="$path" fill="none" stroke="$steel_dark" stroke-width="15" stroke-linecap="round"/>
+  <path d="$path" fill="none" stroke="$steel" stroke-width="9" stroke-linecap="round"/>
+  <rect x="$bl" y="$bt" width="$bw" height="$bh" rx="9" fill="$gold" stroke="$gold_dark" stroke-width="2"/>
+  <rect x="$((bl + 6))" y="$((bt + 6))" width="$((bw - 12))" height="7" rx="3" fill="$gold_light"/>
+  <circle cx="$cx" cy="$((bt + 32))" r="9" fill="$keyhole"/>
+  <polygon points="$((cx - 5)),$((bt + 36)) $((cx + 5)),$((bt + 36)) $((cx + 8)),$((bt + 60)) $((cx - 8)),$((bt + 60))" fill="$keyhole"/>
+</svg>
+EOF
 }
 
-padlock 143 191 0 picture1.png  # the right picture: closed
-padlock 142 191 16 picture2.png # the left picture: open
+# The icon: the closed padlock on a navy tile, drawn on a 32-pixel grid.
+icon() {
+    cat <<EOF
+<svg xmlns="http://www.w3.org/2000/svg" width="32" height="32" viewBox="0 0 32 32">
+  <rect x="0.5" y="0.5" width="31" height="31" rx="5" fill="$navy_top" stroke="$navy_bottom"/>
+  <path d="$(shackle 11.5 21.5 11.5 16.5 16.5)" fill="none" stroke="$steel" stroke-width="3"/>
+  <rect x="6.5" y="14.5" width="19" height="13" rx="2" fill="$gold" stroke="$gold_dark"/>
+  <rect x="8" y="16" width="16" height="2" fill="$gold_light"/>
+  <circle cx="16" cy="20.5" r="2" fill="$keyhole"/>
+  <rect x="15" y="21" width="2" height="5" fill="$keyhole"/>
+</svg>
+EOF
+}
 
-# The icon: the closed padlock on a navy tile, reduced to 16 colours.
-convert -size 32x32 xc:none \
-    -fill "$navy_top" -stroke "$navy_bottom" -strokewidth 1 -draw "roundrectangle 0,0 31,31 5,5" \
-    -fill none -stroke "$steel" -strokewidth 3 -draw "$(shackle 11 21 11 16 16)" \
-    -stroke "$gold_dark" -strokewidth 1 -fill "$gold" -draw "roundrectangle 6,14 25,27 2,2" \
-    -stroke none -fill "$gold_light" -draw "rectangle 8,16 23,17" \
-    -fill "$keyhole" -draw "circle 15.5,20 15.5,22" -draw "rectangle 15,21 16,25" \
-    -colors 16 -strip PNG8:icon.png
+padlock 143 191 0 >picture1.svg  # the right picture: closed
+padlock 142 191 16 >picture2.svg # the left picture: open
+icon >icon.svg
+
+rsvg-convert picture1.svg -o picture1.png
+rsvg-convert picture2.svg -o picture2.png
+# The window icon: 32 x 32 in 16 colours.
+rsvg-convert -w 32 -h 32 icon.svg | convert png:- -colors 16 -strip PNG8:icon.png
+# The icon theme's sizes.
+mkdir -p hicolor
+for size in 16 22 24 32 48 64 128 256; do
+    rsvg-convert -w "$size" -h "$size" icon.svg | convert png:- -strip "PNG32:hicolor/${size}x${size}.png"
+done

@@ -6,9 +6,19 @@ class QLabel;
 class QMouseEvent;
 class QPaintEvent;
 
+namespace kolvex::ui {
+
 // The about window: the program's name, what it is for and that it is free. A click on the
-// background (the lines included), on Picture1 or on Label2 closes it.
-class Form1 : public QWidget {
+// background (the lines included), on the picture or on the purpose closes it.
+//
+//   objectName   member
+//   Form1        the window itself
+//   Picture1     picture_
+//   Label1       nameLabel_
+//   Label2       purposeLabel_
+//   Label3       noticeLabel_
+//   Label4       yearLabel_
+class AboutWindow : public QWidget {
     Q_OBJECT
 
 public:
@@ -21,16 +31,18 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
-    Form1();
+    AboutWindow();
 
     bool closesOnClick(const QWidget* target) const;
 
-    QLabel* Picture1;
-    QLabel* Label1;
-    QLabel* Label2;
-    QLabel* Label3;
-    QLabel* Label4;
+    QLabel* picture_;
+    QLabel* nameLabel_;
+    QLabel* purposeLabel_;
+    QLabel* noticeLabel_;
+    QLabel* yearLabel_;
     // What the left button went down on (nullptr: the background), while it is down.
     const QWidget* pressed_ = nullptr;
     bool pressing_ = false;
 };
+
+} // namespace kolvex::ui

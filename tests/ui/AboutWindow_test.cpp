@@ -1,5 +1,5 @@
-#include "ui/Form1.h"
-#include "ui/frmKolvex.h"
+#include "ui/AboutWindow.h"
+#include "ui/MainWindow.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -7,12 +7,15 @@
 #include <QTest>
 #include <QTimer>
 
+using kolvex::ui::AboutWindow;
+using kolvex::ui::MainWindow;
+
 namespace {
 
-QList<Form1*> aboutWindows() {
-    QList<Form1*> windows;
+QList<AboutWindow*> aboutWindows() {
+    QList<AboutWindow*> windows;
     for (QWidget* widget : QApplication::topLevelWidgets()) {
-        if (auto* about = qobject_cast<Form1*>(widget); about && about->isVisible()) {
+        if (auto* about = qobject_cast<AboutWindow*>(widget); about && about->isVisible()) {
             windows.append(about);
         }
     }
@@ -20,14 +23,14 @@ QList<Form1*> aboutWindows() {
 }
 
 // The one about window that is showing, or nullptr.
-Form1* openAbout() {
-    Form1::open();
-    const QList<Form1*> windows = aboutWindows();
+AboutWindow* openAbout() {
+    AboutWindow::open();
+    const QList<AboutWindow*> windows = aboutWindows();
     return windows.size() == 1 ? windows.front() : nullptr;
 }
 
 void closeEveryAboutWindow() {
-    for (Form1* about : aboutWindows()) {
+    for (AboutWindow* about : aboutWindows()) {
         about->close();
     }
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -35,14 +38,14 @@ void closeEveryAboutWindow() {
 
 } // namespace
 
-class Form1Test : public QObject {
+class AboutWindowTest : public QObject {
     Q_OBJECT
 
 private slots:
     void cleanup() { closeEveryAboutWindow(); }
 
     void opensFromEitherPictureAndStaysSingle() {
-        frmKolvex window;
+        MainWindow window;
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
         auto* picture1 = window.findChild<QLabel*>(QStringLiteral("Picture1"));
@@ -51,11 +54,11 @@ private slots:
 
         QTest::mouseClick(picture1, Qt::LeftButton);
         QCOMPARE(aboutWindows().size(), 1);
-        Form1* first = aboutWindows().front();
-        const QPointer<Form1> firstAlive = first;
+        AboutWindow* first = aboutWindows().front();
+        const QPointer<AboutWindow> firstAlive = first;
         QTest::mouseClick(picture2, Qt::LeftButton);
         QTest::mouseClick(picture1, Qt::LeftButton);
-        QCOMPARE(aboutWindows(), QList<Form1*>{first});
+        QCOMPARE(aboutWindows(), QList<AboutWindow*>{first});
         QVERIFY(window.isEnabled());
         QVERIFY(first->windowModality() == Qt::NonModal && first->parentWidget() == nullptr);
         if (const QByteArray shot = qgetenv("KOLVEX_SCREENSHOT"); !shot.isEmpty()) {
@@ -92,7 +95,7 @@ private slots:
         QFETCH(QString, text);
         QFETCH(qreal, points);
         QFETCH(QColor, colour);
-        Form1* about = openAbout();
+        AboutWindow* about = openAbout();
         QVERIFY(about);
         QCOMPARE(about->size(), QSize(289, 167));
         QVERIFY(about->windowFlags().testFlag(Qt::FramelessWindowHint));
@@ -128,9 +131,9 @@ private slots:
         QFETCH(QString, target);
         QFETCH(QPoint, at);
         QFETCH(bool, closes);
-        Form1* about = openAbout();
+        AboutWindow* about = openAbout();
         QVERIFY(about);
-        const QPointer<Form1> alive = about;
+        const QPointer<AboutWindow> alive = about;
         QVERIFY(QTest::qWaitForWindowExposed(about));
         QWidget* clicked = target.isEmpty() ? about : about->findChild<QWidget*>(target);
         QVERIFY(clicked);
@@ -144,9 +147,9 @@ private slots:
 
     // Pressed on one control and released on another is no click on either.
     void dragFromLabelToBackgroundKeepsItOpen() {
-        Form1* about = openAbout();
+        AboutWindow* about = openAbout();
         QVERIFY(about);
-        const QPointer<Form1> alive = about;
+        const QPointer<AboutWindow> alive = about;
         QVERIFY(QTest::qWaitForWindowExposed(about));
         QWidget* label1 = about->findChild<QWidget*>(QStringLiteral("Label1"));
         QVERIFY(label1);
@@ -154,13 +157,13 @@ private slots:
         QTest::mouseRelease(about, Qt::LeftButton, {}, QPoint(4, 150));
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QVERIFY(!alive.isNull());
-        QCOMPARE(aboutWindows(), QList<Form1*>{about});
+        QCOMPARE(aboutWindows(), QList<AboutWindow*>{about});
     }
 
     // As the program runs: the application's loop ends when the main window is closed, though
     // the about window is still open.
     void closingTheMainWindowEndsTheProgramWhileItIsOpen() {
-        frmKolvex window;
+        MainWindow window;
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
         QVERIFY(openAbout());
@@ -170,5 +173,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(Form1Test)
-#include "Form1_test.moc"
+QTEST_MAIN(AboutWindowTest)
+#include "AboutWindow_test.moc"

@@ -1,4 +1,4 @@
-#include "ui/frmView.h"
+#include "ui/FileViewer.h"
 
 #include "runtime/FileError.h"
 #include "runtime/InputFile.h"
@@ -16,13 +16,14 @@
 #include <cerrno>
 #include <new>
 
+namespace kolvex::ui {
 namespace {
 
 std::string readViewText(const QString& path) {
     const std::string nativePath = QFile::encodeName(path).toStdString();
     try {
         std::string text = kolvex::readWholeFile(nativePath);
-        kolvex::ui::makeViewText(text);
+        makeViewText(text);
         return text;
     } catch (const std::bad_alloc&) {
         // A file larger than the memory left is a failure to read it, not the program's end.
@@ -32,40 +33,41 @@ std::string readViewText(const QString& path) {
 
 } // namespace
 
-void frmView::showFile(QWidget* caller, const QString& path) {
+void FileViewer::showFile(QWidget* caller, const QString& path) {
     std::string text;
     try {
-        const kolvex::ui::BusyPointer busy;
+        const BusyPointer busy;
         text = readViewText(path);
     } catch (const kolvex::FileError& failure) {
-        kolvex::ui::showExclamation(caller, kolvex::ui::describeFailure(failure),
-                                    QStringLiteral("Norvane(R) Kolvex"));
+        showExclamation(caller, describeFailure(failure), QStringLiteral("Norvane(R) Kolvex"));
         return;
     }
-    frmView viewer(caller, path, std::move(text));
+    FileViewer viewer(caller, path, std::move(text));
     viewer.exec();
 }
 
-frmView::frmView(QWidget* caller, const QString& path, std::string viewText)
+FileViewer::FileViewer(QWidget* caller, const QString& path, std::string viewText)
     : QDialog(caller, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::CustomizeWindowHint |
                           Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
-      rtfView(new kolvex::ui::TextView(this)) {
+      textView_(new TextView(this)) {
     setObjectName(QStringLiteral("frmView"));
     // A title shows "[*]" only when doubled; a path holding it must still read exactly.
     QString shownPath = path;
     shownPath.replace(QStringLiteral("[*]"), QStringLiteral("[*][*]"));
     setWindowTitle(QStringLiteral("Norvane(R) Kolvex - ") + shownPath);
     setWindowIcon(caller ? caller->window()->windowIcon() : QApplication::windowIcon());
-    setFixedSize(kolvex::ui::twipsSize(7230, 3735));
+    setFixedSize(twipsSize(7230, 3735));
 
-    rtfView->setObjectName(QStringLiteral("rtfView"));
-    rtfView->setContent(std::move(viewText));
+    textView_->setObjectName(QStringLiteral("rtfView"));
+    textView_->setContent(std::move(viewText));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(rtfView);
+    layout->addWidget(textView_);
 }
 
-void frmView::showEvent(QShowEvent* event) {
+void FileViewer::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
-    kolvex::ui::centre(*this);
+    centre(*this);
 }
+
+} // namespace kolvex::ui

@@ -1,4 +1,4 @@
-#include "ui/Form1.h"
+#include "ui/AboutWindow.h"
 
 #include "ui/Fonts.h"
 #include "ui/Twips.h"
@@ -9,11 +9,8 @@
 #include <QPixmap>
 #include <QPointer>
 
+namespace kolvex::ui {
 namespace {
-
-using kolvex::ui::pixels;
-using kolvex::ui::twipsRect;
-using kolvex::ui::twipsSize;
 
 const QColor kNavy(0, 0, 128);
 
@@ -22,7 +19,7 @@ QLabel* makeLabel(QWidget* parent, const char* name, const QString& text, QRect 
     auto* label = new QLabel(text, parent);
     label->setObjectName(QLatin1String(name));
     label->setGeometry(geometry);
-    label->setFont(kolvex::ui::msSansSerif(points, true));
+    label->setFont(msSansSerif(points, true));
     label->setAlignment(alignment);
     QPalette palette = label->palette();
     palette.setColor(QPalette::WindowText, colour);
@@ -32,17 +29,17 @@ QLabel* makeLabel(QWidget* parent, const char* name, const QString& text, QRect 
 
 } // namespace
 
-void Form1::open() {
-    static QPointer<Form1> window;
+void AboutWindow::open() {
+    static QPointer<AboutWindow> window;
     if (!window) {
-        window = new Form1;
+        window = new AboutWindow;
     }
     window->show();
     window->raise();
     window->activateWindow();
 }
 
-Form1::Form1() : QWidget(nullptr, Qt::Dialog | Qt::FramelessWindowHint) {
+AboutWindow::AboutWindow() : QWidget(nullptr, Qt::Dialog | Qt::FramelessWindowHint) {
     setObjectName(QStringLiteral("Form1"));
     setAttribute(Qt::WA_DeleteOnClose);
     // The main window alone keeps the program running: closing it ends the program even while
@@ -54,28 +51,30 @@ Form1::Form1() : QWidget(nullptr, Qt::Dialog | Qt::FramelessWindowHint) {
     setPalette(background);
     setAutoFillBackground(true);
 
-    Picture1 = new QLabel(this);
-    Picture1->setObjectName(QStringLiteral("Picture1"));
-    Picture1->setGeometry(twipsRect(120, 120, 510, 525));
-    Picture1->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    Picture1->setPixmap(QPixmap(QStringLiteral(":/kolvex/icon.png")));
+    picture_ = new QLabel(this);
+    picture_->setObjectName(QStringLiteral("Picture1"));
+    picture_->setGeometry(twipsRect(120, 120, 510, 525));
+    picture_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    picture_->setPixmap(QPixmap(QStringLiteral(":/kolvex/icon.png")));
 
     const QColor text = palette().color(QPalette::WindowText);
-    Label1 = makeLabel(this, "Label1", QStringLiteral("Norvane(R) Kolvex"),
-                       twipsRect(840, 240, 3015, 255), 9.75, Qt::AlignCenter, kNavy);
-    Label2 = makeLabel(this, "Label2",
-                       QStringLiteral("Программа предназначена для шифрования - дешифрования "
-                                      "файлов."),
-                       twipsRect(120, 840, 3975, 615), 8.25, Qt::AlignHCenter | Qt::AlignTop, text);
-    Label2->setWordWrap(true);
-    Label3 = makeLabel(this, "Label3", QStringLiteral("Бесплатная программа для всех."),
-                       twipsRect(120, 1320, 4095, 255), 8.25, Qt::AlignLeft | Qt::AlignTop, kNavy);
-    Label4 =
+    nameLabel_ = makeLabel(this, "Label1", QStringLiteral("Norvane(R) Kolvex"),
+                           twipsRect(840, 240, 3015, 255), 9.75, Qt::AlignCenter, kNavy);
+    purposeLabel_ =
+        makeLabel(this, "Label2",
+                  QStringLiteral("Программа предназначена для шифрования - дешифрования "
+                                 "файлов."),
+                  twipsRect(120, 840, 3975, 615), 8.25, Qt::AlignHCenter | Qt::AlignTop, text);
+    purposeLabel_->setWordWrap(true);
+    noticeLabel_ =
+        makeLabel(this, "Label3", QStringLiteral("Бесплатная программа для всех."),
+                  twipsRect(120, 1320, 4095, 255), 8.25, Qt::AlignLeft | Qt::AlignTop, kNavy);
+    yearLabel_ =
         makeLabel(this, "Label4", QStringLiteral("Norvane(R) Kolvex, 2026"),
                   twipsRect(720, 1560, 2895, 255), 8.25, Qt::AlignHCenter | Qt::AlignTop, kNavy);
 }
 
-void Form1::paintEvent(QPaintEvent*) {
+void AboutWindow::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setPen(palette().color(QPalette::WindowText));
     painter.drawLine(pixels(120), pixels(720), pixels(4200), pixels(720));
@@ -85,20 +84,20 @@ void Form1::paintEvent(QPaintEvent*) {
     painter.drawRect(rect().adjusted(0, 0, -1, -1));
 }
 
-bool Form1::closesOnClick(const QWidget* target) const {
-    return target == nullptr || target == Picture1 || target == Label2;
+bool AboutWindow::closesOnClick(const QWidget* target) const {
+    return target == nullptr || target == picture_ || target == purposeLabel_;
 }
 
 // Labels pass mouse events on to the window, so clicks on every control arrive here, with the
 // position in the window's coordinates. A click is a press and a release on the same control.
-void Form1::mousePressEvent(QMouseEvent* event) {
+void AboutWindow::mousePressEvent(QMouseEvent* event) {
     if (event->button() == Qt::LeftButton) {
         pressed_ = childAt(event->position().toPoint());
         pressing_ = true;
     }
 }
 
-void Form1::mouseReleaseEvent(QMouseEvent* event) {
+void AboutWindow::mouseReleaseEvent(QMouseEvent* event) {
     if (event->button() != Qt::LeftButton || !pressing_) {
         return;
     }
@@ -108,3 +107,5 @@ void Form1::mouseReleaseEvent(QMouseEvent* event) {
         close();
     }
 }
+
+} // namespace kolvex::ui

@@ -1,9 +1,10 @@
+#include "support/ShownMessage.h"
 #include "support/Unprivileged.h"
+#include "ui/AboutWindow.h"
 #include "ui/FileDialog.h"
-#include "ui/Form1.h"
+#include "ui/FileViewer.h"
+#include "ui/MainWindow.h"
 #include "ui/MessageBox.h"
-#include "ui/frmKolvex.h"
-#include "ui/frmView.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -28,7 +29,10 @@
 #include <unistd.h>
 #include <vector>
 
-using kolvex::ui::ShownMessage;
+using kolvex::test::ShownMessage;
+using kolvex::ui::AboutWindow;
+using kolvex::ui::FileViewer;
+using kolvex::ui::MainWindow;
 
 namespace {
 
@@ -61,7 +65,7 @@ QByteArray allBytes() {
 
 } // namespace
 
-class frmKolvexTest : public QObject {
+class MainWindowTest : public QObject {
     Q_OBJECT
 
 private slots:
@@ -99,27 +103,27 @@ private:
                               const QString& password);
 
     std::unique_ptr<QTemporaryDir> folder;
-    std::unique_ptr<frmKolvex> window;
+    std::unique_ptr<MainWindow> window;
     std::vector<ShownMessage> messages;
     // Whether the busy pointer was still on when each message was shown.
     std::vector<bool> busyAtMessage;
 };
 
-void frmKolvexTest::init() {
+void MainWindowTest::init() {
     folder = std::make_unique<QTemporaryDir>();
     QVERIFY(folder->isValid());
     messages.clear();
     busyAtMessage.clear();
-    kolvex::ui::setMessageSink([this](const ShownMessage& message) {
-        messages.push_back(message);
+    kolvex::ui::setMessageSink([this](const QMessageBox& box) {
+        messages.emplace_back(box);
         busyAtMessage.push_back(QApplication::overrideCursor() != nullptr);
     });
-    window = std::make_unique<frmKolvex>();
+    window = std::make_unique<MainWindow>();
     window->show();
     QVERIFY(QTest::qWaitForWindowExposed(window.get()));
 }
 
-void frmKolvexTest::cleanup() {
+void MainWindowTest::cleanup() {
     window.reset();
     kolvex::ui::setMessageSink({});
     kolvex::ui::setFileDialogAnswerer({});
@@ -129,7 +133,7 @@ void frmKolvexTest::cleanup() {
     QVERIFY(QApplication::overrideCursor() == nullptr);
 }
 
-QString frmKolvexTest::state() const {
+QString MainWindowTest::state() const {
     const auto on = [](const QWidget* widget) { return widget->isEnabled() ? "+" : "-"; };
     auto* password1 = control<QLineEdit>("txtPassword1");
     auto* password2 = control<QLineEdit>("txtPassword2");
@@ -151,7 +155,7 @@ QString frmKolvexTest::state() const {
     return line;
 }
 
-QString frmKolvexTest::file(const QString& name, const QByteArray& content) const {
+QString MainWindowTest::file(const QString& name, const QByteArray& content) const {
     QString path = folder->filePath(name);
     QFile out(path);
     if (!out.open(QIODevice::WriteOnly) || out.write(content) != content.size()) {
@@ -160,7 +164,7 @@ QString frmKolvexTest::file(const QString& name, const QByteArray& content) cons
     return path;
 }
 
-QByteArray frmKolvexTest::bytes(const QString& path) const {
+QByteArray MainWindowTest::bytes(const QString& path) const {
     QFile in(path);
     if (!in.open(QIODevice::ReadOnly)) {
         qFatal("cannot read %s", qPrintable(path));
@@ -168,22 +172,22 @@ QByteArray frmKolvexTest::bytes(const QString& path) const {
     return in.readAll();
 }
 
-void frmKolvexTest::select(const QString& path) {
+void MainWindowTest::select(const QString& path) {
     control<QLineEdit>("txtFile")->setText(path);
 }
 
-void frmKolvexTest::typePasswords(const QString& first, const QString& second) {
+void MainWindowTest::typePasswords(const QString& first, const QString& second) {
     control<QLineEdit>("txtPassword1")->setText(first);
     control<QLineEdit>("txtPassword2")->setText(second);
 }
 
-void frmKolvexTest::click(const char* name) {
+void MainWindowTest::click(const char* name) {
     QTest::mouseClick(control<QPushButton>(name), Qt::LeftButton);
 }
 
 // A file of that content, sealed with the password through the window; the window is left on it.
-QString frmKolvexTest::sealThroughWindow(const QString& name, const QByteArray& content,
-                                         const QString& password) {
+QString MainWindowTest::sealThroughWindow(const QString& name, const QByteArray& content,
+                                          const QString& password) {
     QString path = file(name, content);
     select(path);
     typePasswords(password, password);
@@ -194,7 +198,7 @@ QString frmKolvexTest::sealThroughWindow(const QString& name, const QByteArray& 
     return path;
 }
 
-void frmKolvexTest::startUp() {
+void MainWindowTest::startUp() {
     QCOMPARE(window->windowTitle(), kTitle);
     QCOMPARE(window->size(), QSize(641, 202));
     QCOMPARE(window->minimumSize(), window->maximumSize());
@@ -205,7 +209,7 @@ void frmKolvexTest::startUp() {
     QVERIFY(window->font().bold());
 
     // Centred before it is first shown, when its frame is not known yet.
-    const frmKolvex unshown;
+    const MainWindow unshown;
     const QRect screen = unshown.screen()->geometry();
     QCOMPARE(unshown.frameGeometry(), QRect(screen.x() + (screen.width() - 641) / 2,
                                             screen.y() + (screen.height() - 202) / 2, 641, 202));
@@ -273,7 +277,7 @@ void frmKolvexTest::startUp() {
                                  "txtPassword1", "txtPassword2"}));
 }
 
-void frmKolvexTest::classification_data() {
+void MainWindowTest::classification_data() {
     QTest::addColumn<QString>("name");
     QTest::addColumn<QByteArray>("content"); // a null content makes no file of that name
     QTest::addColumn<QString>("expected");
@@ -292,7 +296,7 @@ void frmKolvexTest::classification_data() {
     QTest::newRow("wildcard matching files") << "*" << QByteArray() << kNoFile;
 }
 
-void frmKolvexTest::classification() {
+void MainWindowTest::classification() {
     QFETCH(QString, name);
     QFETCH(QByteArray, content);
     QFETCH(QString, expected);
@@ -305,7 +309,8 @@ void frmKolvexTest::classification() {
         path = content.isNull() ? folder->filePath(name) : file(name, content);
     }
     typePasswords(QStringLiteral("secret"), QStringLiteral("secret"));
-    select(path);
+    // As the command line puts it in the box.
+    window->setPath(path);
     QCOMPARE(state(), expected);
     QCOMPARE(control<QLineEdit>("txtPassword1")->text(), QStringLiteral("secret"));
     // The confirmation is kept only where it is asked for.
@@ -315,7 +320,7 @@ void frmKolvexTest::classification() {
     QVERIFY(messages.empty());
 }
 
-void frmKolvexTest::unreadableFileIsPlain() {
+void MainWindowTest::unreadableFileIsPlain() {
     ::chmod(QFile::encodeName(folder->path()).constData(), 0755);
     const QString path = file(QStringLiteral("locked"), "[Kolvex]sealed, but unreadable");
     QVERIFY(QFile::setPermissions(path, QFileDevice::Permissions()));
@@ -335,7 +340,7 @@ void frmKolvexTest::unreadableFileIsPlain() {
     QCOMPARE(state(), kSealedFile);
 }
 
-void frmKolvexTest::typingClassifiesEveryPrefix() {
+void MainWindowTest::typingClassifiesEveryPrefix() {
     const QString path = file(QStringLiteral("typed.txt"), "text");
     auto* box = control<QLineEdit>("txtFile");
     box->setFocus();
@@ -348,7 +353,7 @@ void frmKolvexTest::typingClassifiesEveryPrefix() {
     QCOMPARE(state(), kNoFile);
 }
 
-void frmKolvexTest::sealThenOpen() {
+void MainWindowTest::sealThenOpen() {
     const QByteArray content = allBytes();
     const QString path = file(QStringLiteral("document.bin"), content);
     const QString password = QStringLiteral("Пароль Kolvex 1");
@@ -377,7 +382,7 @@ void frmKolvexTest::sealThenOpen() {
     QCOMPARE(bytes(path), content);
 }
 
-void frmKolvexTest::mismatchingPasswords_data() {
+void MainWindowTest::mismatchingPasswords_data() {
     QTest::addColumn<QString>("first");
     QTest::addColumn<QString>("second");
     QTest::newRow("different") << "secret"
@@ -390,7 +395,7 @@ void frmKolvexTest::mismatchingPasswords_data() {
                                         << "";
 }
 
-void frmKolvexTest::mismatchingPasswords() {
+void MainWindowTest::mismatchingPasswords() {
     QFETCH(QString, first);
     QFETCH(QString, second);
     const QString path = file(QStringLiteral("plain.txt"), "content");
@@ -401,14 +406,14 @@ void frmKolvexTest::mismatchingPasswords() {
     QCOMPARE(messages.size(), std::size_t{1});
     QCOMPARE(messages[0].text, kMismatch);
     QCOMPARE(messages[0].title, kTitle);
-    QCOMPARE(messages[0].icon, QMessageBox::Warning);
+    QVERIFY(messages[0].isExclamation());
     QCOMPARE(bytes(path), QByteArray("content"));
     QCOMPARE(state(), kPlainFile);
     QCOMPARE(control<QLineEdit>("txtPassword1")->text(), first);
     QCOMPARE(control<QLineEdit>("txtPassword2")->text(), second);
 }
 
-void frmKolvexTest::wrongPassword() {
+void MainWindowTest::wrongPassword() {
     // Both boxes empty count as equal: the empty password seals.
     const QString path = sealThroughWindow(QStringLiteral("sealed.txt"), "content", QString());
     const QByteArray sealed = bytes(path);
@@ -418,7 +423,7 @@ void frmKolvexTest::wrongPassword() {
     QCOMPARE(messages.size(), std::size_t{1});
     QCOMPARE(messages[0].text, kWrongPassword);
     QCOMPARE(messages[0].title, QString());
-    QCOMPARE(messages[0].icon, QMessageBox::Warning);
+    QVERIFY(messages[0].isExclamation());
     QVERIFY(!busyAtMessage[0]);
     QCOMPARE(bytes(path), sealed);
     QCOMPARE(state(), kSealedFile);
@@ -430,7 +435,7 @@ void frmKolvexTest::wrongPassword() {
 }
 
 // Outcomes that refuse before anything is written, each with its own message.
-void frmKolvexTest::refusals() {
+void MainWindowTest::refusals() {
     const QString unchanged = QStringLiteral(" Файл не изменён.");
     struct Refusal {
         const char* what;
@@ -492,13 +497,14 @@ void frmKolvexTest::refusals() {
         QVERIFY2(messages.size() == 1, refusal.what);
         QCOMPARE(messages[0].text, refusal.message);
         QCOMPARE(messages[0].title, kTitle);
+        QVERIFY(messages[0].isExclamation());
         QCOMPARE(bytes(path), before);
         QCOMPARE(state(), refusal.expectedState);
         QVERIFY(QApplication::overrideCursor() == nullptr);
     }
 }
 
-void frmKolvexTest::failingSealKeepsFile() {
+void MainWindowTest::failingSealKeepsFile() {
     // A file that may not be read: classified plain, and sealing it fails at the first read.
     ::chmod(QFile::encodeName(folder->path()).constData(), 0777);
     const QString unreadable = file(QStringLiteral("unreadable"), "plain content");
@@ -536,7 +542,7 @@ void frmKolvexTest::failingSealKeepsFile() {
         QCOMPARE(messages.size(), std::size_t{1});
         QCOMPARE(messages[0].text, message);
         QCOMPARE(messages[0].title, kTitle);
-        QCOMPARE(messages[0].icon, QMessageBox::Warning);
+        QVERIFY(messages[0].isExclamation());
         QVERIFY(!busyAtMessage[0]);
         QVERIFY(QApplication::overrideCursor() == nullptr);
         QCOMPARE(state(), kPlainFile);
@@ -551,7 +557,7 @@ void frmKolvexTest::failingSealKeepsFile() {
                                       QFileDevice::ExeOwner));
 }
 
-void frmKolvexTest::browse_data() {
+void MainWindowTest::browse_data() {
     QTest::addColumn<QString>("answer"); // a null answer cancels the dialog
     QTest::addColumn<QString>("expectedPath");
     QTest::addColumn<QString>("expected");
@@ -563,7 +569,7 @@ void frmKolvexTest::browse_data() {
                                 << "new name.txt" << kNoFile;
 }
 
-void frmKolvexTest::browse() {
+void MainWindowTest::browse() {
     QFETCH(QString, answer);
     QFETCH(QString, expectedPath);
     QFETCH(QString, expected);
@@ -588,7 +594,7 @@ void frmKolvexTest::browse() {
 }
 
 // The dialog itself: its title, the one filter, every file shown, a new name accepted.
-void frmKolvexTest::browseDialogAcceptsNewName() {
+void MainWindowTest::browseDialogAcceptsNewName() {
     file(QStringLiteral("Makefile"), "no dot in the name");
     const QString newName = folder->filePath(QStringLiteral("not there yet"));
     QString title;
@@ -624,7 +630,7 @@ void frmKolvexTest::browseDialogAcceptsNewName() {
     QCOMPARE(state(), kNoFile);
 }
 
-void frmKolvexTest::drop() {
+void MainWindowTest::drop() {
     const QString path = file(QStringLiteral("dropped file.txt"), "plain");
     const std::pair<QUrl, bool> cases[] = {
         {QUrl(QStringLiteral("https://example.org/file.txt")), false},
@@ -645,12 +651,12 @@ void frmKolvexTest::drop() {
     QVERIFY(!control<QLineEdit>("txtFile")->acceptDrops());
 }
 
-void frmKolvexTest::viewerAndAboutWindow() {
+void MainWindowTest::viewerAndAboutWindow() {
     select(file(QStringLiteral("shown.txt"), "shown"));
     bool viewerShown = false;
     auto* poll = new QTimer(window.get());
     connect(poll, &QTimer::timeout, window.get(), [&] {
-        if (auto* viewer = qobject_cast<frmView*>(QApplication::activeModalWidget())) {
+        if (auto* viewer = qobject_cast<FileViewer*>(QApplication::activeModalWidget())) {
             poll->stop();
             viewerShown = true;
             viewer->reject();
@@ -665,7 +671,7 @@ void frmKolvexTest::viewerAndAboutWindow() {
     const auto aboutWindows = [] {
         QList<QWidget*> shown;
         for (QWidget* widget : QApplication::topLevelWidgets()) {
-            if (qobject_cast<Form1*>(widget) && widget->isVisible()) {
+            if (qobject_cast<AboutWindow*>(widget) && widget->isVisible()) {
                 shown << widget;
             }
         }
@@ -681,5 +687,5 @@ void frmKolvexTest::viewerAndAboutWindow() {
     }
 }
 
-QTEST_MAIN(frmKolvexTest)
-#include "frmKolvex_test.moc"
+QTEST_MAIN(MainWindowTest)
+#include "MainWindow_test.moc"

@@ -6,11 +6,15 @@
 class QWidget;
 
 namespace kolvex::ui {
+
 class TextView;
-}
 
 // The file viewer: the content of a file as text, shown modally.
-class frmView : public QDialog {
+//
+//   objectName   member
+//   frmView      the window itself
+//   rtfView      textView_
+class FileViewer : public QDialog {
     Q_OBJECT
 
 public:
@@ -23,7 +27,9 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
-    frmView(QWidget* caller, const QString& path, std::string viewText);
+    FileViewer(QWidget* caller, const QString& path, std::string viewText);
 
-    kolvex::ui::TextView* rtfView;
+    TextView* textView_;
 };
+
+} // namespace kolvex::ui

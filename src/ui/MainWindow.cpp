@@ -1,18 +1,18 @@
-#include "ui/frmKolvex.h"
+#include "ui/MainWindow.h"
 
-#include "container/SealedFormat.h"
+#include "container/Classification.h"
 #include "runtime/Clock.h"
 #include "runtime/FileError.h"
 #include "runtime/Wipe.h"
+#include "ui/AboutWindow.h"
 #include "ui/BusyPointer.h"
 #include "ui/Centring.h"
 #include "ui/FailureText.h"
 #include "ui/FileDialog.h"
+#include "ui/FileViewer.h"
 #include "ui/Fonts.h"
-#include "ui/Form1.h"
 #include "ui/MessageBox.h"
 #include "ui/Twips.h"
-#include "ui/frmView.h"
 
 #include <QDragEnterEvent>
 #include <QDropEvent>
@@ -26,14 +26,9 @@
 #include <QPixmap>
 #include <QPushButton>
 #include <QUrl>
-#include <filesystem>
 #include <optional>
-#include <system_error>
 
-using kolvex::Outcome;
-using kolvex::ui::msSansSerif;
-using kolvex::ui::twipsRect;
-
+namespace kolvex::ui {
 namespace {
 
 const QString kTitle = QStringLiteral("Norvane(R) Kolvex");
@@ -138,191 +133,180 @@ std::optional<QString> droppedPath(const QMimeData* data) {
 
 } // namespace
 
-frmKolvex::frmKolvex(QWidget* parent)
+MainWindow::MainWindow(QWidget* parent)
     : QWidget(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::CustomizeWindowHint |
                           Qt::WindowTitleHint | Qt::WindowCloseButtonHint) {
     setObjectName(QStringLiteral("frmKolvex"));
     setWindowTitle(kTitle);
     setWindowIcon(QIcon(QStringLiteral(":/kolvex/icon.png")));
-    setFixedSize(kolvex::ui::twipsSize(9615, 3030));
+    setFixedSize(twipsSize(9615, 3030));
     setFont(msSansSerif(8.25, true));
     setAcceptDrops(true);
 
-    cmdBrowse =
+    browseButton_ =
         button(this, "cmdBrowse", QStringLiteral("&Обзор..."), twipsRect(2280, 840, 1080, 400));
-    txtFile = place<QLineEdit>(this, "txtFile", twipsRect(2280, 360, 5055, 285), 8.25);
-    txtFile->setText(QStringLiteral("txtFile"));
+    pathBox_ = place<QLineEdit>(this, "txtFile", twipsRect(2280, 360, 5055, 285), 8.25);
+    pathBox_->setText(QStringLiteral("txtFile"));
     // A drop anywhere on the window replaces the path; the box would insert it as text instead.
-    txtFile->setAcceptDrops(false);
-    cmdEncrypt =
+    pathBox_->setAcceptDrops(false);
+    encryptButton_ =
         button(this, "cmdEncrypt", QStringLiteral("&Кодировать"), twipsRect(4680, 840, 1200, 400));
-    cmdEncrypt->setEnabled(false);
-    cmdDecrypt = button(this, "cmdDecrypt", QStringLiteral("&Декодировать"),
-                        twipsRect(6000, 840, 1335, 400));
-    cmdDecrypt->setEnabled(false);
-    cmdView = button(this, "cmdView", QStringLiteral("&Просмотр"), twipsRect(3480, 840, 1080, 400));
-    lblFile = label(this, "lblFile", QStringLiteral("Файл:"), twipsRect(2280, 120, 1755, 195));
-    txtPassword1 = passwordBox(this, "txtPassword1", twipsRect(2280, 1800, 5055, 285));
-    txtPassword2 = passwordBox(this, "txtPassword2", twipsRect(2280, 2520, 5055, 285));
-    lblPassword1 =
+    encryptButton_->setEnabled(false);
+    decryptButton_ = button(this, "cmdDecrypt", QStringLiteral("&Декодировать"),
+                            twipsRect(6000, 840, 1335, 400));
+    decryptButton_->setEnabled(false);
+    viewButton_ =
+        button(this, "cmdView", QStringLiteral("&Просмотр"), twipsRect(3480, 840, 1080, 400));
+    pathLabel_ = label(this, "lblFile", QStringLiteral("Файл:"), twipsRect(2280, 120, 1755, 195));
+    passwordBox_ = passwordBox(this, "txtPassword1", twipsRect(2280, 1800, 5055, 285));
+    confirmationBox_ = passwordBox(this, "txtPassword2", twipsRect(2280, 2520, 5055, 285));
+    passwordLabel_ =
         label(this, "lblPassword1", QStringLiteral("Пароль:"), twipsRect(2280, 1440, 2415, 255));
-    lblPassword2 = label(this, "lblPassword2", QStringLiteral("Подтверждение пароля:"),
-                         twipsRect(2280, 2280, 2535, 255));
-    Picture1 = picture(this, "Picture1", QStringLiteral(":/kolvex/picture1.png"),
-                       twipsRect(7440, 120, 2175, 2895));
-    Picture2 = picture(this, "Picture2", QStringLiteral(":/kolvex/picture2.png"),
-                       twipsRect(0, 120, 2175, 2895));
+    confirmationLabel_ = label(this, "lblPassword2", QStringLiteral("Подтверждение пароля:"),
+                               twipsRect(2280, 2280, 2535, 255));
+    rightPicture_ = picture(this, "Picture1", QStringLiteral(":/kolvex/picture1.png"),
+                            twipsRect(7440, 120, 2175, 2895));
+    leftPicture_ = picture(this, "Picture2", QStringLiteral(":/kolvex/picture2.png"),
+                           twipsRect(0, 120, 2175, 2895));
 
-    setTabOrder(cmdBrowse, txtFile);
-    setTabOrder(txtFile, cmdEncrypt);
-    setTabOrder(cmdEncrypt, cmdDecrypt);
-    setTabOrder(cmdDecrypt, cmdView);
-    setTabOrder(cmdView, txtPassword1);
-    setTabOrder(txtPassword1, txtPassword2);
+    setTabOrder(browseButton_, pathBox_);
+    setTabOrder(pathBox_, encryptButton_);
+    setTabOrder(encryptButton_, decryptButton_);
+    setTabOrder(decryptButton_, viewButton_);
+    setTabOrder(viewButton_, passwordBox_);
+    setTabOrder(passwordBox_, confirmationBox_);
 
-    connect(txtFile, &QLineEdit::textChanged, this, &frmKolvex::txtFile_Change);
-    connect(cmdBrowse, &QPushButton::clicked, this, &frmKolvex::cmdBrowse_Click);
-    connect(cmdEncrypt, &QPushButton::clicked, this, &frmKolvex::cmdEncrypt_Click);
-    connect(cmdDecrypt, &QPushButton::clicked, this, &frmKolvex::cmdDecrypt_Click);
-    connect(cmdView, &QPushButton::clicked, this, &frmKolvex::cmdView_Click);
-    Picture1->installEventFilter(this);
-    Picture2->installEventFilter(this);
+    connect(pathBox_, &QLineEdit::textChanged, this, &MainWindow::classify);
+    connect(browseButton_, &QPushButton::clicked, this, &MainWindow::onBrowseClicked);
+    connect(encryptButton_, &QPushButton::clicked, this, &MainWindow::onEncryptClicked);
+    connect(decryptButton_, &QPushButton::clicked, this, &MainWindow::onDecryptClicked);
+    connect(viewButton_, &QPushButton::clicked, this, &MainWindow::onViewClicked);
+    rightPicture_->installEventFilter(this);
+    leftPicture_->installEventFilter(this);
 
-    Form_Load();
+    // Start-up: centred, with the path box cleared, which classifies it as no file.
+    centre(*this);
+    pathBox_->clear();
+    browseButton_->setFocus();
 }
 
-void frmKolvex::Form_Load() {
-    kolvex::ui::centre(*this);
-    cmdEncrypt->setEnabled(false);
-    cmdDecrypt->setEnabled(false);
-    cmdView->setEnabled(false);
-    txtFile->setText(QString());
-    cmdBrowse->setFocus();
+void MainWindow::setPath(const QString& path) {
+    pathBox_->setText(path);
 }
 
-std::string frmKolvex::selectedPath() const {
-    return QFile::encodeName(txtFile->text()).toStdString();
+std::string MainWindow::selectedPath() const {
+    return QFile::encodeName(pathBox_->text()).toStdString();
 }
 
-void frmKolvex::txtFile_Change() {
-    const std::string path = selectedPath();
-    std::error_code error;
-    // A NUL would end the path early for the system and name another file than the box shows.
-    const bool isFile = !path.empty() && path.find('\0') == std::string::npos &&
-                        std::filesystem::is_regular_file(path, error);
-    if (!isFile) {
-        cmdEncrypt->setEnabled(false);
-        cmdDecrypt->setEnabled(false);
-        cmdView->setEnabled(false);
-        lblPassword1->setEnabled(false);
-        txtPassword1->setEnabled(false);
-        lblPassword2->setEnabled(false);
-        txtPassword2->setEnabled(false);
-        txtPassword2->clear();
+void MainWindow::classify() {
+    const FileKind kind = kolvex::classify(selectedPath());
+    if (kind == FileKind::NoFile) {
+        encryptButton_->setEnabled(false);
+        decryptButton_->setEnabled(false);
+        viewButton_->setEnabled(false);
+        passwordLabel_->setEnabled(false);
+        passwordBox_->setEnabled(false);
+        confirmationLabel_->setEnabled(false);
+        confirmationBox_->setEnabled(false);
+        confirmationBox_->clear();
         return;
     }
-    const bool sealed = kolvex::isSealed(path);
-    cmdEncrypt->setEnabled(!sealed);
-    cmdDecrypt->setEnabled(sealed);
-    lblPassword2->setEnabled(!sealed);
-    txtPassword2->setEnabled(!sealed);
+    const bool sealed = kind == FileKind::Sealed;
+    encryptButton_->setEnabled(!sealed);
+    decryptButton_->setEnabled(sealed);
+    confirmationLabel_->setEnabled(!sealed);
+    confirmationBox_->setEnabled(!sealed);
     if (sealed) {
-        txtPassword2->clear();
+        confirmationBox_->clear();
     }
-    lblPassword1->setEnabled(true);
-    txtPassword1->setEnabled(true);
-    cmdBrowse->setEnabled(true);
-    cmdView->setEnabled(true);
+    passwordLabel_->setEnabled(true);
+    passwordBox_->setEnabled(true);
+    browseButton_->setEnabled(true);
+    viewButton_->setEnabled(true);
 }
 
-void frmKolvex::cmdBrowse_Click() {
-    if (const std::optional<QString> chosen = kolvex::ui::chooseFile(this, kTitle)) {
-        txtFile->setText(*chosen);
+void MainWindow::onBrowseClicked() {
+    if (const std::optional<QString> chosen = chooseFile(this, kTitle)) {
+        pathBox_->setText(*chosen);
     }
 }
 
-void frmKolvex::cmdEncrypt_Click() {
-    if (txtPassword1->text() != txtPassword2->text()) {
-        kolvex::ui::showExclamation(this, QStringLiteral("Пароли не совпадают!"), kTitle);
+void MainWindow::onEncryptClicked() {
+    if (passwordBox_->text() != confirmationBox_->text()) {
+        showExclamation(this, QStringLiteral("Пароли не совпадают!"), kTitle);
         return;
     }
-    runOperation(&frmKolvex::Encrypt);
+    runOperation(&MainWindow::seal);
 }
 
-void frmKolvex::cmdDecrypt_Click() {
-    runOperation(&frmKolvex::Decrypt);
+void MainWindow::onDecryptClicked() {
+    runOperation(&MainWindow::open);
 }
 
-void frmKolvex::cmdView_Click() {
-    frmView::showFile(this, txtFile->text());
+void MainWindow::onViewClicked() {
+    FileViewer::showFile(this, pathBox_->text());
 }
 
-void frmKolvex::Picture1_Click() {
-    Form1::open();
+void MainWindow::onPictureClicked() {
+    AboutWindow::open();
 }
 
-void frmKolvex::Picture2_Click() {
-    Form1::open();
-}
-
-Outcome frmKolvex::Encrypt() {
-    std::string password = txtPassword1->text().toStdString();
+Outcome MainWindow::seal() {
+    std::string password = passwordBox_->text().toStdString();
     const kolvex::WipeOnExit wipePassword(password);
     return kolvex::sealFile(selectedPath(), password, kolvex::SystemClock());
 }
 
-Outcome frmKolvex::Decrypt() {
-    std::string password = txtPassword1->text().toStdString();
+Outcome MainWindow::open() {
+    std::string password = passwordBox_->text().toStdString();
     const kolvex::WipeOnExit wipePassword(password);
     return kolvex::openSealedFile(selectedPath(), password);
 }
 
-void frmKolvex::runOperation(Outcome (frmKolvex::*operation)()) {
+void MainWindow::runOperation(Outcome (MainWindow::*operation)()) {
     std::optional<Report> report;
     {
-        const kolvex::ui::BusyPointer busy;
-        cmdEncrypt->setEnabled(false);
-        cmdDecrypt->setEnabled(false);
-        cmdView->setEnabled(false);
-        cmdBrowse->setEnabled(false);
+        const BusyPointer busy;
+        encryptButton_->setEnabled(false);
+        decryptButton_->setEnabled(false);
+        viewButton_->setEnabled(false);
+        browseButton_->setEnabled(false);
         repaint();
         try {
             report = reportOf((this->*operation)());
         } catch (const kolvex::FileError& failure) {
-            report = Report{unchanged(kolvex::ui::describeFailure(failure)), kTitle};
+            report = Report{unchanged(describeFailure(failure)), kTitle};
         }
-        txtFile_Change();
+        classify();
     }
     // Reported with the ordinary pointer back, after the controls show the file's state.
     if (report) {
-        kolvex::ui::showExclamation(this, report->text, report->title);
+        showExclamation(this, report->text, report->title);
     }
 }
 
-bool frmKolvex::eventFilter(QObject* watched, QEvent* event) {
+bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::MouseButtonRelease &&
         static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
-        if (watched == Picture1) {
-            Picture1_Click();
-            return true;
-        }
-        if (watched == Picture2) {
-            Picture2_Click();
+        if (watched == rightPicture_ || watched == leftPicture_) {
+            onPictureClicked();
             return true;
         }
     }
     return QWidget::eventFilter(watched, event);
 }
 
-void frmKolvex::dragEnterEvent(QDragEnterEvent* event) {
+void MainWindow::dragEnterEvent(QDragEnterEvent* event) {
     if (droppedPath(event->mimeData())) {
         event->acceptProposedAction();
     }
 }
 
-void frmKolvex::dropEvent(QDropEvent* event) {
+void MainWindow::dropEvent(QDropEvent* event) {
     if (const std::optional<QString> path = droppedPath(event->mimeData())) {
-        txtFile->setText(*path);
+        pathBox_->setText(*path);
         event->acceptProposedAction();
     }
 }
+
+} // namespace kolvex::ui

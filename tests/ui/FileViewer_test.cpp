@@ -1,13 +1,17 @@
+#include "support/ShownMessage.h"
+#include "support/Unprivileged.h"
 #include "ui/Centring.h"
+#include "ui/FileViewer.h"
+#include "ui/MainWindow.h"
 #include "ui/MessageBox.h"
 #include "ui/TextView.h"
 #include "ui/ViewText.h"
-#include "ui/frmKolvex.h"
-#include "ui/frmView.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QFontDatabase>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPixmap>
@@ -26,6 +30,9 @@
 #include <unistd.h>
 #include <vector>
 
+using kolvex::ui::FileViewer;
+using kolvex::ui::MainWindow;
+
 namespace {
 
 const QString kCaptionPrefix = QStringLiteral("Norvane(R) Kolvex - ");
@@ -37,12 +44,12 @@ std::string bytes(const QByteArray& data) {
 // Runs action, which should show the viewer; while it is up, hands it to inspect and then closes
 // it. Returns whether a viewer was shown.
 bool whileViewerShown(const std::function<void()>& action,
-                      const std::function<void(frmView&)>& inspect) {
+                      const std::function<void(FileViewer&)>& inspect) {
     bool shown = false;
     QTimer timer;
     timer.setSingleShot(true);
     QObject::connect(&timer, &QTimer::timeout, [&] {
-        auto* viewer = qobject_cast<frmView*>(QApplication::activeModalWidget());
+        auto* viewer = qobject_cast<FileViewer*>(QApplication::activeModalWidget());
         if (viewer) {
             shown = true;
             inspect(*viewer);
@@ -54,9 +61,9 @@ bool whileViewerShown(const std::function<void()>& action,
     return shown;
 }
 
-bool viewWhileShown(const QString& path, const std::function<void(frmView&)>& inspect,
+bool viewWhileShown(const QString& path, const std::function<void(FileViewer&)>& inspect,
                     QWidget* caller = nullptr) {
-    return whileViewerShown([&] { frmView::showFile(caller, path); }, inspect);
+    return whileViewerShown([&] { FileViewer::showFile(caller, path); }, inspect);
 }
 
 // Every named control of a window with whether it is enabled and the text it holds.
@@ -88,7 +95,7 @@ void showAt(kolvex::ui::TextView& view, std::string content) {
     QVERIFY(QTest::qWaitForWindowExposed(&view));
 }
 
-kolvex::ui::TextView& textArea(frmView& viewer) {
+kolvex::ui::TextView& textArea(FileViewer& viewer) {
     auto* view = viewer.findChild<kolvex::ui::TextView*>(QStringLiteral("rtfView"));
     Q_ASSERT(view);
     return *view;
@@ -102,14 +109,14 @@ void writeFile(const QString& path, const QByteArray& content) {
 
 } // namespace
 
-class frmViewTest : public QObject {
+class FileViewerTest : public QObject {
     Q_OBJECT
 
 private slots:
     void init() {
         messages_.clear();
-        kolvex::ui::setMessageSink([this](const kolvex::ui::ShownMessage& message) {
-            messages_.push_back(message);
+        kolvex::ui::setMessageSink([this](const QMessageBox& box) {
+            messages_.emplace_back(box);
             pointerAtMessage_ = QApplication::overrideCursor() != nullptr;
         });
     }
@@ -148,8 +155,8 @@ private slots:
         QTest::newRow("CR then CR LF") << QByteArray("\r\r\n") << QStringLiteral("\n\n") << 3;
         QTest::newRow("a final line end starts an empty line")
             << QByteArray("a\n") << QStringLiteral("a\n") << 2;
-        QTest::newRow("control codes as symbols")
-            << QByteArray("\0\1\x1b\x7f", 4) << QStringLiteral("\u2400\u2401\u241b\u2421") << 1;
+        QTest::newRow("control codes as their caret letters")
+            << QByteArray("\0\1\x1b\x7f", 4) << QStringLiteral("@A[?") << 1;
         QTest::newRow("tab stays") << QByteArray("a\tb") << QStringLiteral("a\tb") << 1;
         QTest::newRow("Windows-1251") << QByteArray("\xcf\xf0\xe8\xe2\xe5\xf2 \x88\xb9\x98")
                                       << QStringLiteral("Привет €№\uFFFD") << 1;
@@ -163,6 +170,68 @@ private slots:
         view.setContent(bytes(content));
         QCOMPARE(view.text(), expected);
         QCOMPARE(view.lineCount(), lines);
+    }
+
+    void cells_data() {
+        QTest::addColumn<int>("code");
+        QTest::addColumn<QString>("character");
+        QTest::addColumn<bool>("inverted");
+        QTest::newRow("code 0") << 0 << "@" << true;
+        QTest::newRow("code 1") << 1 << "A" << true;
+        QTest::newRow("escape") << 0x1b << "[" << true;
+        QTest::newRow("code 31") << 0x1f << "_" << true;
+        QTest::newRow("delete") << 0x7f << "?" << true;
+        QTest::newRow("space") << 0x20 << " " << false;
+        QTest::newRow("letter") << int{'A'} << "A" << false;
+        QTest::newRow("Windows-1251") << 0xcf << QStringLiteral("П") << false;
+        QTest::newRow("unassigned code") << 0x98 << QStringLiteral("\uFFFD") << false;
+    }
+
+    void cells() {
+        QFETCH(int, code);
+        QFETCH(QString, character);
+        QFETCH(bool, inverted);
+        const kolvex::ui::ShownCell cell = kolvex::ui::shownCell(static_cast<unsigned char>(code));
+        QCOMPARE(QString(QChar(cell.character)), character);
+        QCOMPARE(cell.inverted, inverted);
+    }
+
+    // An inverted cell is drawn as its letter in the background's colour on a cell filled with
+    // the text's colour: unlike the letter itself, it is mostly of the text's colour.
+    void controlCodesDrawAsInvertedCells_data() {
+        QTest::addColumn<int>("code");
+        for (const int code : {0, 1, 0x1b, 0x7f}) {
+            QTest::addRow("code %d", code) << code;
+        }
+    }
+
+    void controlCodesDrawAsInvertedCells() {
+        QFETCH(int, code);
+        const kolvex::ui::ShownCell cell = kolvex::ui::shownCell(static_cast<unsigned char>(code));
+        QVERIFY(cell.inverted);
+        const auto textColoured = [](const std::string& content) {
+            kolvex::ui::TextView view;
+            showAt(view, content);
+            const QImage image =
+                view.viewport()
+                    ->grab(QRect(0, 0, view.viewport()->width(), view.fontMetrics().lineSpacing()))
+                    .toImage();
+            const QRgb text = view.palette().text().color().rgb();
+            int count = 0;
+            for (int y = 0; y < image.height(); ++y) {
+                for (int x = 0; x < image.width(); ++x) {
+                    count += image.pixel(x, y) == text ? 1 : 0;
+                }
+            }
+            return count;
+        };
+        const int control = textColoured(std::string(1, static_cast<char>(code)));
+        const int letter = textColoured(std::string(1, static_cast<char>(cell.character)));
+        // At least one whole column of the line's height, and far more than the bare letter.
+        const int lineHeight =
+            QFontMetrics(QFontDatabase::systemFont(QFontDatabase::FixedFont)).lineSpacing();
+        QVERIFY2(control >= lineHeight && control > 2 * letter,
+                 qPrintable(QStringLiteral("%1 against %2").arg(control).arg(letter)));
     }
 
     // Drawing converts only what is in sight. Scrolled to the end of a long line, the view must
@@ -215,7 +284,7 @@ private slots:
         caller.setWindowIcon(QIcon(picture));
         const bool shown = viewWhileShown(
             path,
-            [&](frmView& viewer) {
+            [&](FileViewer& viewer) {
                 const kolvex::ui::TextView& view = textArea(viewer);
                 QCOMPARE(view.lineCount(), 40);
                 QCOMPARE(view.lineText(0), QStringLiteral("[Kolvex]B=log?_d@bKpiFX["));
@@ -253,9 +322,8 @@ private slots:
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("zeros.bin"));
         writeFile(path, QByteArray(4999, 'x') + QByteArray("\0\0tail", 6));
-        const bool shown = viewWhileShown(path, [](frmView& viewer) {
-            QCOMPARE(textArea(viewer).text(),
-                     QString(4999, u'x') + QStringLiteral("\u2401\u2400tail"));
+        const bool shown = viewWhileShown(path, [](FileViewer& viewer) {
+            QCOMPARE(textArea(viewer).text(), QString(4999, u'x') + QStringLiteral("A@tail"));
         });
         QVERIFY(shown);
     }
@@ -264,19 +332,19 @@ private slots:
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("plain.txt"));
         writeFile(path, "plain text");
-        frmKolvex window;
+        MainWindow window;
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
         window.findChild<QLineEdit*>(QStringLiteral("txtFile"))->setText(path);
         window.findChild<QLineEdit*>(QStringLiteral("txtPassword1"))->setText(QStringLiteral("pw"));
         window.findChild<QLineEdit*>(QStringLiteral("txtPassword2"))->setText(QStringLiteral("pw"));
         const QStringList before = controlsOf(window);
-        auto* cmdView = window.findChild<QPushButton*>(QStringLiteral("cmdView"));
-        QVERIFY(cmdView && cmdView->isEnabled());
+        auto* viewButton = window.findChild<QPushButton*>(QStringLiteral("cmdView"));
+        QVERIFY(viewButton && viewButton->isEnabled());
 
         const bool shown =
-            whileViewerShown([&] { QTest::mouseClick(cmdView, Qt::LeftButton); },
-                             [&](frmView& viewer) {
+            whileViewerShown([&] { QTest::mouseClick(viewButton, Qt::LeftButton); },
+                             [&](FileViewer& viewer) {
                                  QCOMPARE(textArea(viewer).text(), QStringLiteral("plain text"));
                                  QCOMPARE(viewer.parentWidget(), &window);
                              });
@@ -298,7 +366,7 @@ private slots:
         QTemporaryDir dir;
         const QString path = dir.path() + QLatin1Char('/') + name;
         writeFile(path, "text");
-        const bool shown = viewWhileShown(path, [&](frmView& viewer) {
+        const bool shown = viewWhileShown(path, [&](FileViewer& viewer) {
             QCOMPARE(viewer.windowHandle()->title(), kCaptionPrefix + path);
         });
         QVERIFY(shown);
@@ -328,22 +396,12 @@ private slots:
         const QString path = dir.filePath(QStringLiteral("locked.txt"));
         writeFile(path, "secret");
         QVERIFY(QFile::setPermissions(path, QFileDevice::WriteOwner));
-        const bool root = geteuid() == 0;
-        if (root) {
-            QVERIFY(setegid(65534) == 0 && seteuid(65534) == 0);
-        }
-        const int probe = ::open(QFile::encodeName(path).constData(), O_RDONLY);
-        if (probe >= 0) {
+        const kolvex::test::Unprivileged nobody;
+        if (const int probe = ::open(QFile::encodeName(path).constData(), O_RDONLY); probe >= 0) {
             ::close(probe);
-        } else {
-            expectOnlyTheMessage(path, QStringLiteral("открыть"), QStringLiteral("нет доступа"));
-        }
-        if (root) {
-            QVERIFY(seteuid(0) == 0 && setegid(0) == 0);
-        }
-        if (probe >= 0) {
             QSKIP("the file stays readable to this user: cannot make the read fail");
         }
+        expectOnlyTheMessage(path, QStringLiteral("открыть"), QStringLiteral("нет доступа"));
     }
 
     // A file larger than the memory the process may take is reported, not fatal.
@@ -365,7 +423,7 @@ private slots:
             if (setrlimit(RLIMIT_AS, &limit) != 0) {
                 _exit(2);
             }
-            frmView::showFile(nullptr, path);
+            FileViewer::showFile(nullptr, path);
             const bool reported =
                 messages_.size() == 1 &&
                 messages_.front().text ==
@@ -383,20 +441,20 @@ private slots:
 private:
     // The view action on path shows exactly this message, with the default pointer, and no viewer.
     void expectOnlyTheMessage(const QString& path, const QString& step, const QString& reason) {
-        const bool shown = viewWhileShown(path, [](frmView&) {});
+        const bool shown = viewWhileShown(path, [](FileViewer&) {});
         QVERIFY(!shown);
         QCOMPARE(messages_.size(), std::size_t{1});
         QCOMPARE(messages_.front().text,
                  QStringLiteral("Не удалось %1 файл «%2»: %3.").arg(step, path, reason));
         QCOMPARE(messages_.front().title, QStringLiteral("Norvane(R) Kolvex"));
-        QCOMPARE(messages_.front().icon, QMessageBox::Warning);
+        QVERIFY(messages_.front().isExclamation());
         QVERIFY(!pointerAtMessage_);
         QCOMPARE(QApplication::overrideCursor(), nullptr);
     }
 
-    std::vector<kolvex::ui::ShownMessage> messages_;
+    std::vector<kolvex::test::ShownMessage> messages_;
     bool pointerAtMessage_ = false;
 };
 
-QTEST_MAIN(frmViewTest)
-#include "frmView_test.moc"
+QTEST_MAIN(FileViewerTest)
+#include "FileViewer_test.moc"
