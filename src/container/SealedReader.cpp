@@ -17,7 +17,9 @@ bool isLineEnd(char c) {
 
 } // namespace
 
-SealedReader::SealedReader(const std::string& path) : file_(path), buffer_(kBufferSize) {
+SealedReader::SealedReader(const std::string& path) : SealedReader(InputFile(path)) {}
+
+SealedReader::SealedReader(InputFile file) : file_(std::move(file)), buffer_(kBufferSize) {
     while (header_.size() < kHeaderLength && (position_ < end_ || fill())) {
         const char c = buffer_[position_];
         if (isLineEnd(c)) {

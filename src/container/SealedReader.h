@@ -17,6 +17,7 @@ namespace kolvex {
 class SealedReader {
 public:
     explicit SealedReader(const std::string& path);
+    explicit SealedReader(InputFile file);
     ~SealedReader(); // wipes the header: it is the body's key
     SealedReader(const SealedReader&) = delete;
     SealedReader& operator=(const SealedReader&) = delete;

@@ -6,12 +6,15 @@
 #include "container/SealedReader.h"
 #include "container/SealedWriter.h"
 #include "runtime/CodePage.h"
+#include "runtime/FileChanged.h"
+#include "runtime/FileError.h"
 #include "runtime/InputFile.h"
 #include "runtime/SafeReplacement.h"
 #include "runtime/Wipe.h"
 
 #include <algorithm>
 #include <cstddef>
+#include <new>
 #include <optional>
 
 namespace kolvex {
@@ -34,12 +37,59 @@ std::optional<Outcome> refusal(SafeReplacement::Check check) {
         return Outcome::HardLinked;
     case SafeReplacement::Check::NoSpace:
         return Outcome::NoSpace;
+    case SafeReplacement::Check::Busy:
+        return Outcome::Busy;
+    case SafeReplacement::Check::ProtectedFolder:
+        return Outcome::ProtectedFolder;
     }
     return Outcome::NotWritable;
 }
 
 Outcome committed(SafeReplacement& replacement) {
-    return replacement.commit() ? Outcome::Done : Outcome::DoneNotDurable;
+    switch (replacement.commit()) {
+    case SafeReplacement::Committed::Durable:
+        return Outcome::Done;
+    case SafeReplacement::Committed::NotDurable:
+        return Outcome::DoneNotDurable;
+    case SafeReplacement::Committed::AccessNotKept:
+        return Outcome::DoneAccessNotKept;
+    }
+    return Outcome::DoneNotDurable;
+}
+
+// Runs the work on the replacement and ends it: a refusal after writing began drops the new
+// content, a file changed meanwhile and memory running out are outcomes, and a new file that
+// cannot be removed is reported with whatever ended the work.
+template <typename Work> Outcome replacing(const std::string& path, Work work) {
+    try {
+        std::optional<SafeReplacement> replacement;
+        replacement.emplace(path);
+        try {
+            const Outcome outcome = work(*replacement);
+            if (outcome != Outcome::Done && outcome != Outcome::DoneNotDurable &&
+                outcome != Outcome::DoneAccessNotKept) {
+                replacement->discard();
+            }
+            return outcome;
+        } catch (FileError& failure) {
+            try {
+                replacement->discard();
+            } catch (const FileError& left) {
+                failure.setLeftBehind(left.leftBehind());
+            }
+            throw;
+        } catch (const std::bad_alloc&) {
+            replacement->discard();
+            return Outcome::OutOfMemory;
+        }
+    } catch (const FileChanged& changed) {
+        if (!changed.leftBehind().empty()) {
+            throw;
+        }
+        return Outcome::Changed;
+    } catch (const std::bad_alloc&) {
+        return Outcome::OutOfMemory;
+    }
 }
 
 // The password check digest of a salt digest and the password codes.
@@ -71,6 +121,18 @@ const char* outcomeName(Outcome outcome) {
         return "HardLinked";
     case Outcome::NoSpace:
         return "NoSpace";
+    case Outcome::DoneAccessNotKept:
+        return "DoneAccessNotKept";
+    case Outcome::Busy:
+        return "Busy";
+    case Outcome::ProtectedFolder:
+        return "ProtectedFolder";
+    case Outcome::AlreadySealed:
+        return "AlreadySealed";
+    case Outcome::Changed:
+        return "Changed";
+    case Outcome::OutOfMemory:
+        return "OutOfMemory";
     }
     return "unknown";
 }
@@ -81,40 +143,47 @@ Outcome sealFile(const std::string& path, std::string_view password, const Clock
         return Outcome::PasswordNotEncodable;
     }
     WipeOnExit wipeCodes(*codes);
-
-    InputFile content(path);
-    SafeReplacement replacement(path);
-    if (const auto refused = refusal(replacement.check(sealedFileSize(content.size())))) {
-        return *refused;
-    }
-
-    const LocalTime now = clock.now();
-    std::string saltDigest = Hash(dateText(now) + secondsText(now.secondsSinceMidnight));
-    WipeOnExit wipeSalt(saltDigest);
-    std::string check = checkDigest(saltDigest, *codes);
-    WipeOnExit wipeCheck(check);
-    std::string header = composeHeader(saltDigest, check);
-    WipeOnExit wipeHeader(header);
-
-    // Keyed only now: the digests above reset the shared generator.
-    Cipher cipher;
-    cipher.KeyString(header);
-    SealedWriter writer(replacement, header);
-    std::string piece;
-    WipeOnExit wipePiece(piece);
-    for (std::size_t got = kContentChunk; got == kContentChunk;) {
+    return replacing(path, [&](SafeReplacement& replacement) {
+        InputFile content = replacement.content();
+        if (const auto refused = refusal(replacement.check(sealedFileSize(content.size())))) {
+            return *refused;
+        }
         // Read straight into the text that the cipher takes over, and wipes, instead of a copy.
-        piece.assign(kContentChunk, '\0');
-        // A short read is the end: a file that grows meanwhile must not break a group apart.
-        got = content.read(piece.data(), kContentChunk);
-        piece.resize(got);
-        cipher.Text(std::move(piece));
-        cipher.DoXor();
-        cipher.Stretch();
-        writer.append(cipher.Text());
-    }
-    writer.finish();
-    return committed(replacement);
+        std::string piece(kContentChunk, '\0');
+        WipeOnExit wipePiece(piece);
+        piece.resize(content.read(piece.data(), piece.size()));
+        // Sealed from elsewhere since the window looked at it: sealing it again would hide it.
+        if (piece.starts_with(kSignature)) {
+            return Outcome::AlreadySealed;
+        }
+
+        const LocalTime now = clock.now();
+        std::string saltDigest = Hash(dateText(now) + secondsText(now.secondsSinceMidnight));
+        WipeOnExit wipeSalt(saltDigest);
+        std::string check = checkDigest(saltDigest, *codes);
+        WipeOnExit wipeCheck(check);
+        std::string header = composeHeader(saltDigest, check);
+        WipeOnExit wipeHeader(header);
+
+        // Keyed only now: the digests above reset the shared generator.
+        Cipher cipher;
+        cipher.KeyString(header);
+        SealedWriter writer(replacement, header);
+        for (;;) {
+            const bool last = piece.size() < kContentChunk;
+            cipher.Text(std::move(piece));
+            cipher.DoXor();
+            cipher.Stretch();
+            writer.append(cipher.Text());
+            if (last) {
+                break;
+            }
+            piece.assign(kContentChunk, '\0');
+            piece.resize(content.read(piece.data(), piece.size()));
+        }
+        writer.finish();
+        return committed(replacement);
+    });
 }
 
 Outcome openSealedFile(const std::string& path, std::string_view password) {
@@ -123,53 +192,54 @@ Outcome openSealedFile(const std::string& path, std::string_view password) {
         return Outcome::PasswordNotEncodable;
     }
     WipeOnExit wipeCodes(*codes);
+    return replacing(path, [&](SafeReplacement& replacement) {
+        std::string header = SealedReader(replacement.content()).header();
+        WipeOnExit wipeHeader(header);
+        std::string saltDigest =
+            header.substr(std::min(kSignature.size(), header.size()), kDigestLength);
+        WipeOnExit wipeSalt(saltDigest);
+        std::string check = checkDigest(saltDigest, *codes);
+        WipeOnExit wipeCheck(check);
+        // The first occurrence counts: a check digest found earlier in the line refuses it.
+        if (header.find(check) != kCheckDigestOffset) {
+            return Outcome::WrongPassword;
+        }
 
-    std::string header = SealedReader(path).header();
-    WipeOnExit wipeHeader(header);
-    std::string saltDigest =
-        header.substr(std::min(kSignature.size(), header.size()), kDigestLength);
-    WipeOnExit wipeSalt(saltDigest);
-    std::string check = checkDigest(saltDigest, *codes);
-    WipeOnExit wipeCheck(check);
-    // The first occurrence counts: a check digest found earlier in the line refuses it.
-    if (header.find(check) != kCheckDigestOffset) {
-        return Outcome::WrongPassword;
-    }
-
-    // Every character is checked and counted before anything is written.
-    const std::optional<std::uint64_t> bodyLength = SealedReader(path).armourBodyLength();
-    if (!bodyLength) {
-        return Outcome::Damaged;
-    }
-    SafeReplacement replacement(path);
-    if (const auto refused = refusal(replacement.check(contentSize(*bodyLength)))) {
-        return *refused;
-    }
-
-    Cipher cipher;
-    cipher.KeyString(header);
-    SealedReader reader(path);
-    std::string body;
-    std::string plain;
-    WipeOnExit wipePlain(plain);
-    std::uint64_t read = 0;
-    while (const std::size_t got = reader.readBody(body, kBodyChunk)) {
-        // The file changed since it was checked: leave it as it is now.
-        if (!isArmour(body)) {
+        // Every character is checked and counted before anything is written.
+        const std::optional<std::uint64_t> bodyLength =
+            SealedReader(replacement.content()).armourBodyLength();
+        if (!bodyLength) {
             return Outcome::Damaged;
         }
-        read += got;
-        cipher.Text(body);
-        cipher.Shrink();
-        cipher.DoXor();
-        plain = cipher.Text();
-        replacement.write(plain);
-        wipe(plain);
-    }
-    if (read != *bodyLength || reader.header() != header) {
-        return Outcome::Damaged;
-    }
-    return committed(replacement);
+        if (const auto refused = refusal(replacement.check(contentSize(*bodyLength)))) {
+            return *refused;
+        }
+
+        Cipher cipher;
+        cipher.KeyString(header);
+        SealedReader reader(replacement.content());
+        std::string body;
+        std::string plain;
+        WipeOnExit wipePlain(plain);
+        std::uint64_t read = 0;
+        while (const std::size_t got = reader.readBody(body, kBodyChunk)) {
+            // The file was written since it was checked: what it holds now is left as it is.
+            if (!isArmour(body)) {
+                return Outcome::Changed;
+            }
+            read += got;
+            cipher.Text(body);
+            cipher.Shrink();
+            cipher.DoXor();
+            plain = cipher.Text();
+            replacement.write(plain);
+            wipe(plain);
+        }
+        if (read != *bodyLength || reader.header() != header) {
+            return Outcome::Changed;
+        }
+        return committed(replacement);
+    });
 }
 
 } // namespace kolvex

@@ -7,18 +7,24 @@
 
 namespace kolvex {
 
-// What sealing or opening a file came to. Everything but Done and DoneNotDurable leaves the file
+// What sealing or opening a file came to. Everything but the three Done outcomes leaves the file
 // exactly as it was. A failing file operation is not an outcome: it throws FileError, and the
-// file keeps its former content then too.
+// file keeps its former content then too (FileError's step says when not).
 enum class Outcome {
     Done,
-    DoneNotDurable, // replaced, but the folder's sync failed: not confirmed on disk
+    DoneNotDurable,    // replaced, but a sync after the rename failed: not confirmed on disk
+    DoneAccessNotKept, // replaced, but readable by its owner alone: the former access not given
     WrongPassword,
     Damaged,              // a sealed file whose body is not armour text
     PasswordNotEncodable, // the password holds a character Windows-1251 cannot hold
     NotWritable,          // the file or its folder may not be written (permissions, immutable)
     HardLinked,           // other names of the file would keep the former content
     NoSpace,              // the folder has too little free space for the new content
+    Busy,                 // another program, or another Kolvex, holds a lock on the file
+    ProtectedFolder,      // a sticky folder in which only its or the file's owner may replace it
+    AlreadySealed,        // to be sealed, but it begins with the signature by the time work starts
+    Changed,              // changed by another program while Kolvex worked on it
+    OutOfMemory,          // the memory ran out during the work
 };
 
 // The outcome's name as it stands above ("Done", "WrongPassword" ...), for reports and logs.

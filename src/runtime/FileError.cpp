@@ -5,39 +5,47 @@
 namespace kolvex {
 namespace {
 
-const char* stepName(FileError::Step step) {
-    switch (step) {
-    case FileError::Step::Open:
-        return "open";
-    case FileError::Step::Read:
-        return "read";
-    case FileError::Step::Write:
-        return "write";
-    case FileError::Step::Flush:
-        return "flush";
-    case FileError::Step::Sync:
-        return "sync";
-    case FileError::Step::Close:
-        return "close";
-    case FileError::Step::Rename:
-        return "rename";
-    case FileError::Step::Link:
-        return "link";
-    case FileError::Step::Remove:
-        return "remove";
-    case FileError::Step::Status:
-        return "status";
-    }
-    return "access";
-}
-
 std::string describe(FileError::Step step, const std::string& path, int error) {
     char reason[256];
-    return std::string("cannot ") + stepName(step) + " " + path + ": " +
+    return std::string(stepName(step)) + " failed on " + path + ": " +
            strerror_r(error, reason, sizeof reason);
 }
 
 } // namespace
+
+const char* stepName(FileError::Step step) {
+    switch (step) {
+    case FileError::Step::Resolve:
+        return "Resolve";
+    case FileError::Step::Open:
+        return "Open";
+    case FileError::Step::Status:
+        return "Status";
+    case FileError::Step::Lock:
+        return "Lock";
+    case FileError::Step::Read:
+        return "Read";
+    case FileError::Step::Create:
+        return "Create";
+    case FileError::Step::Write:
+        return "Write";
+    case FileError::Step::Sync:
+        return "Sync";
+    case FileError::Step::Owner:
+        return "Owner";
+    case FileError::Step::Attributes:
+        return "Attributes";
+    case FileError::Step::Link:
+        return "Link";
+    case FileError::Step::Rename:
+        return "Rename";
+    case FileError::Step::Remove:
+        return "Remove";
+    case FileError::Step::RemoveFormer:
+        return "RemoveFormer";
+    }
+    return "unknown";
+}
 
 FileError::FileError(Step step, std::string path, int error)
     : std::runtime_error(describe(step, path, error)), step_(step), path_(std::move(path)),

@@ -1,9 +1,13 @@
 #include "runtime/InputFile.h"
 
+#include "runtime/FileChanged.h"
 #include "runtime/FileError.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
+#include <new>
+#include <stdexcept>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -28,39 +32,71 @@ InputFile::InputFile(const std::string& path) : path_(path) {
     size_ = static_cast<std::uint64_t>(st.st_size);
 }
 
+InputFile::InputFile(int fd, std::uint64_t size, std::string path)
+    : path_(std::move(path)), fd_(::fcntl(fd, F_DUPFD_CLOEXEC, 0)), size_(size) {
+    if (fd_ < 0) {
+        throw FileError(FileError::Step::Open, path_, errno);
+    }
+}
+
 InputFile::~InputFile() {
-    ::close(fd_);
+    if (fd_ >= 0) {
+        ::close(fd_);
+    }
+}
+
+InputFile::InputFile(InputFile&& other) noexcept
+    : path_(std::move(other.path_)), fd_(other.fd_), size_(other.size_), offset_(other.offset_) {
+    other.fd_ = -1;
 }
 
 std::size_t InputFile::read(char* buffer, std::size_t capacity) {
+    const std::size_t wanted =
+        static_cast<std::size_t>(std::min<std::uint64_t>(capacity, size_ - offset_));
     std::size_t total = 0;
-    while (total < capacity) {
-        const ssize_t got = ::read(fd_, buffer + total, capacity - total);
+    while (total < wanted) {
+        const ssize_t got = ::pread(fd_, buffer + total, wanted - total,
+                                    static_cast<off_t>(offset_ + total));
         if (got < 0) {
             if (errno == EINTR) {
                 continue;
             }
             throw FileError(FileError::Step::Read, path_, errno);
         }
-        if (got == 0) {
-            break;
+        if (got == 0) { // the end before the measured size: the file was cut meanwhile
+            throw FileChanged(path_);
         }
         total += static_cast<std::size_t>(got);
+    }
+    offset_ += total;
+    if (offset_ == size_ && total < capacity) {
+        // Asked for more than there is: the end must be where it was measured.
+        char probe;
+        ssize_t got;
+        while ((got = ::pread(fd_, &probe, 1, static_cast<off_t>(offset_))) < 0 &&
+               errno == EINTR) {
+        }
+        if (got < 0) {
+            throw FileError(FileError::Step::Read, path_, errno);
+        }
+        if (got > 0) {
+            throw FileChanged(path_);
+        }
     }
     return total;
 }
 
 std::string readWholeFile(const std::string& path) {
     InputFile file(path);
-    std::string content(file.size(), '\0');
-    const std::size_t got = file.read(content.data(), content.size());
-    content.resize(got);
-    // A file that grew since it was measured is read to its end.
-    char chunk[65536];
-    while (const std::size_t more = file.read(chunk, sizeof chunk)) {
-        content.append(chunk, more);
+    try {
+        std::string content(file.size(), '\0');
+        content.resize(file.read(content.data(), content.size() + 1));
+        return content;
+    } catch (const std::bad_alloc&) {
+        throw FileError(FileError::Step::Read, path, ENOMEM);
+    } catch (const std::length_error&) {
+        throw FileError(FileError::Step::Read, path, ENOMEM);
     }
-    return content;
 }
 
 } // namespace kolvex

@@ -6,13 +6,21 @@
 
 namespace kolvex {
 
-// A regular file opened for reading raw bytes. Every failure throws FileError with the path.
+// A regular file read as raw bytes, exactly as long as it was measured: a file that turns out
+// shorter or longer while it is read has changed, and reading it throws FileChanged. Every other
+// failure throws FileError with the path.
 class InputFile {
 public:
+    // Opens the file at the path.
     explicit InputFile(const std::string& path);
+    // Reads the regular file open at fd, measured as size bytes; keeps a duplicate of fd, so each
+    // reader reads from the start on its own. path is for errors only.
+    InputFile(int fd, std::uint64_t size, std::string path);
     ~InputFile();
+    InputFile(InputFile&& other) noexcept;
     InputFile(const InputFile&) = delete;
     InputFile& operator=(const InputFile&) = delete;
+    InputFile& operator=(InputFile&&) = delete;
 
     std::uint64_t size() const noexcept { return size_; }
 
@@ -23,9 +31,11 @@ private:
     std::string path_;
     int fd_ = -1;
     std::uint64_t size_ = 0;
+    std::uint64_t offset_ = 0;
 };
 
-// The whole content of a regular file, one byte per character.
+// The whole content of a regular file, one byte per character. Memory running out is a failure
+// to read it (FileError with ENOMEM), not the program's end.
 std::string readWholeFile(const std::string& path);
 
 } // namespace kolvex

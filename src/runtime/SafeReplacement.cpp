@@ -1,16 +1,18 @@
 #include "runtime/SafeReplacement.h"
 
+#include "runtime/FileChanged.h"
 #include "runtime/FileError.h"
 #include "runtime/Wipe.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
-#include <cstdlib>
+#include <climits>
 #include <fcntl.h>
 #include <linux/fs.h>
 #include <stdexcept>
 #include <string>
+#include <sys/file.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
@@ -26,19 +28,33 @@ using Step = FileError::Step;
 // Large enough that a file is written in few system calls, small enough not to matter in memory.
 constexpr std::size_t kBufferSize = std::size_t{1} << 20;
 
-// Leaves room in the hidden name for the prefix and suffix within the 255 bytes a name may have.
-constexpr std::size_t kMaxNameInHiddenName = 200;
+// ".<name>.kolvex-XXXXXX" within the longest name a folder may hold.
+constexpr std::string_view kHiddenSuffix = ".kolvex-";
+constexpr std::size_t kRandomLetters = 6;
+constexpr std::size_t kMaxNameInHiddenName = NAME_MAX - 1 - kHiddenSuffix.size() - kRandomLetters;
 
 constexpr int kNameAttempts = 100;
+
+// As many links as the system itself follows in one path.
+constexpr int kMaxLinks = 40;
+
+// The access control list, which grants access: given only once the new file has the name.
+constexpr const char* kAccessAcl = "system.posix_acl_access";
 
 bool deniesWriting(int error) {
     return error == EACCES || error == EPERM || error == EROFS || error == ETXTBSY;
 }
 
+// The flags cannot be read there: no such flags on the file system, or a folder that could only
+// be opened as a path (EBADF).
+bool noFlags(int error) {
+    return error == ENOTTY || error == EOPNOTSUPP || error == EINVAL || error == EBADF;
+}
+
 // A name in the file's folder that no other file is likely to have: ".<name>.kolvex-XXXXXX".
 // It needs no secrecy, only to differ from names already there; a clash just means another try.
 // Made from the clock, the process and a count, so that making it opens no file.
-std::string hiddenName(const std::string& folder, const std::string& name) {
+std::string hiddenName(const std::string& name) {
     static constexpr char kLetters[] =
         "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
     static std::uint64_t count = 0;
@@ -46,8 +62,9 @@ std::string hiddenName(const std::string& folder, const std::string& name) {
     std::uint64_t bits = static_cast<std::uint64_t>(ticks) ^
                          (static_cast<std::uint64_t>(::getpid()) << 40) ^
                          (++count * 0x9e3779b97f4a7c15ULL);
-    std::string result = folder + "/." + name.substr(0, kMaxNameInHiddenName) + ".kolvex-";
-    for (int i = 0; i < 6; ++i) {
+    std::string result = "." + name.substr(0, kMaxNameInHiddenName);
+    result += kHiddenSuffix;
+    for (std::size_t i = 0; i < kRandomLetters; ++i) {
         result += kLetters[bits % (sizeof kLetters - 1)];
         bits /= sizeof kLetters - 1;
     }
@@ -56,10 +73,10 @@ std::string hiddenName(const std::string& folder, const std::string& name) {
 
 // Tries hidden names until make(name) succeeds; make returns false with errno set on failure.
 template <typename Make>
-std::string claimHiddenName(const std::string& folder, const std::string& name, Step step,
-                            const std::string& path, Make make) {
+std::string claimHiddenName(const std::string& name, Step step, const std::string& path,
+                            Make make) {
     for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
-        std::string candidate = hiddenName(folder, name);
+        std::string candidate = hiddenName(name);
         if (make(candidate)) {
             return candidate;
         }
@@ -89,57 +106,77 @@ void writeAll(int fd, const char* data, std::size_t size, const std::string& pat
 }
 
 // The names of a file's extended attributes, each ending in a zero byte.
-std::vector<char> attributeNames(const std::string& file, const std::string& path) {
+std::vector<char> attributeNames(int fd, const std::string& path) {
     for (;;) {
-        const ssize_t size = ::listxattr(file.c_str(), nullptr, 0);
+        const ssize_t size = ::flistxattr(fd, nullptr, 0);
         if (size < 0) {
             if (errno == ENOTSUP) {
                 return {};
             }
-            throw FileError(Step::Read, path, errno);
+            throw FileError(Step::Attributes, path, errno);
         }
         std::vector<char> names(static_cast<std::size_t>(size));
-        const ssize_t got = ::listxattr(file.c_str(), names.data(), names.size());
+        const ssize_t got = ::flistxattr(fd, names.data(), names.size());
         if (got >= 0) {
             names.resize(static_cast<std::size_t>(got));
             return names;
         }
         if (errno != ERANGE) { // ERANGE: an attribute was added meanwhile; ask again
-            throw FileError(Step::Read, path, errno);
+            throw FileError(Step::Attributes, path, errno);
         }
     }
 }
 
-// Copies every extended attribute, access control lists included, from the file onto fd.
-void copyAttributes(const std::string& file, int fd, const std::string& path) {
-    const std::vector<char> names = attributeNames(file, path);
-    std::vector<char> value;
-    for (std::size_t at = 0; at < names.size();) {
-        const char* name = names.data() + at;
-        at += std::char_traits<char>::length(name) + 1;
-        ssize_t size = 0;
-        for (;;) {
-            size = ::getxattr(file.c_str(), name, nullptr, 0);
-            if (size < 0) {
-                break;
-            }
+// The value of one extended attribute; false when it was removed since it was listed.
+bool attributeValue(int fd, const char* name, std::string& value, const std::string& path) {
+    for (;;) {
+        ssize_t size = ::fgetxattr(fd, name, nullptr, 0);
+        if (size >= 0) {
             value.resize(static_cast<std::size_t>(size));
-            size = ::getxattr(file.c_str(), name, value.data(), value.size());
-            if (size >= 0 || errno != ERANGE) {
-                break;
+            size = ::fgetxattr(fd, name, value.data(), value.size());
+            if (size >= 0) {
+                value.resize(static_cast<std::size_t>(size));
+                return true;
             }
         }
-        if (size < 0) {
-            if (errno == ENODATA) { // removed since it was listed
-                continue;
-            }
-            throw FileError(Step::Read, path, errno);
+        if (errno == ENODATA || errno == ENOTSUP) {
+            return false;
         }
-        if (::fsetxattr(fd, name, value.data(), static_cast<std::size_t>(size), 0) != 0 &&
-            errno != ENOTSUP) {
-            throw FileError(Step::Write, path, errno);
+        if (errno != ERANGE) { // ERANGE: it grew meanwhile; ask again
+            throw FileError(Step::Attributes, path, errno);
         }
     }
+}
+
+bool sameFile(const struct stat& a, const struct stat& b) {
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+bool sameTime(const struct timespec& a, const struct timespec& b) {
+    return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
+}
+
+// The path's folder and its last name; a path without a slash names a file in the current
+// folder.
+std::pair<std::string, std::string> split(const std::string& path) {
+    const std::size_t slash = path.rfind('/');
+    if (slash == std::string::npos) {
+        return {".", path};
+    }
+    return {slash == 0 ? std::string("/") : path.substr(0, slash), path.substr(slash + 1)};
+}
+
+// The permission bits for a new file that could not get the former owner or group: the set-ID
+// bits go, and the group may not do more than others, since it is another group now.
+mode_t narrowedMode(mode_t mode, bool ownerKept, bool groupKept) {
+    if (!ownerKept) {
+        mode &= ~mode_t{S_ISUID};
+    }
+    if (!groupKept) {
+        mode &= ~mode_t{S_ISGID};
+        mode = (mode & ~mode_t{070}) | (mode & 070 & ((mode & 07) << 3));
+    }
+    return mode;
 }
 
 } // namespace
@@ -151,91 +188,190 @@ public:
     Impl(const Impl&) = delete;
     Impl& operator=(const Impl&) = delete;
 
+    InputFile content() const;
     Check check(std::uint64_t newSize) const;
     void write(std::string_view bytes);
-    bool commit();
+    Committed commit();
+    void discard();
 
 private:
+    void resolve();
+    bool flagsForbid(int fd) const;
     void create();
     void flush();
-    void giveFormerAttributes();
+    void giveFormerOwnership();
     void linkIn();
+    void requireUnchanged() const;
     void replace();
+    bool giveFormerAccess();
+    void removeFormer();
     bool syncFolder() const;
-    void openFolder();
-    void discard() noexcept;
-    void abandon() noexcept;
+    std::string shown(const std::string& name) const;
+    void drop() noexcept;
+    void abandon(FileError& failure) noexcept;
     void requireUnfinished() const;
 
-    std::string path_;   // as the caller gave it, for every error
-    std::string target_; // the file that gets the new content, symbolic links resolved
-    std::string folder_;
-    std::string name_;
-    struct stat former_ {};
-    std::string buffer_;
-    int fd_ = -1;
-    std::string linked_; // the new file's name in the folder, once it has one
-    // The folder, held while the new file has a name there: removed through it, the new file goes
-    // even when the folder is moved meanwhile and the path no longer leads to it.
+    std::string path_; // as the caller gave it, for every error
+    // The file's folder and its name there, found once; every later step goes through them.
     int folderFd_ = -1;
+    std::string name_;
+    int fileFd_ = -1; // the file that is read and replaced, locked
+    struct stat former_ {};
+    bool busy_ = false;
+    std::string accessAcl_; // the former file's, empty when it has none
+    mode_t mode_ = 0;       // the permission bits the new file gets after the rename
+    bool groupKept_ = false;
+
+    std::string buffer_;
+    int fd_ = -1;         // the new file
+    std::string hidden_;  // the new file's name in the folder, once it has one
+    std::string swapped_; // the former file's name after the exchange, until it is removed
+    std::string leftBehind_;
+    int leftBehindError_ = 0;
     bool finished_ = false;
 };
 
 SafeReplacement::Impl::Impl(const std::string& path) : path_(path) {
-    char* resolved = ::realpath(path.c_str(), nullptr);
-    if (resolved == nullptr) {
-        throw FileError(Step::Open, path_, errno);
+    try {
+        resolve();
+    } catch (...) {
+        if (fileFd_ >= 0) {
+            ::close(fileFd_);
+        }
+        if (folderFd_ >= 0) {
+            ::close(folderFd_);
+        }
+        throw;
     }
-    target_ = resolved;
-    std::free(resolved);
-    if (::stat(target_.c_str(), &former_) != 0) {
+}
+
+void SafeReplacement::Impl::resolve() {
+    auto [folder, name] = split(path_);
+    folderFd_ = ::openat(AT_FDCWD, folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (folderFd_ < 0) {
+        throw FileError(Step::Resolve, path_, errno);
+    }
+    // Link by link, each relative to the folder it stands in, so that no part of the path is
+    // followed twice and the name found last stands in the folder that is held.
+    for (int links = 0;;) {
+        // O_NONBLOCK: a FIFO or device put in a regular file's place must not hang the window.
+        fileFd_ = ::openat(folderFd_, name.c_str(),
+                           O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+        if (fileFd_ >= 0) {
+            break;
+        }
+        if (errno != ELOOP) {
+            throw FileError(Step::Open, path_, errno);
+        }
+        if (++links > kMaxLinks) {
+            throw FileError(Step::Resolve, path_, ELOOP);
+        }
+        std::string target(PATH_MAX, '\0');
+        const ssize_t size = ::readlinkat(folderFd_, name.c_str(), target.data(), target.size());
+        if (size < 0) {
+            if (errno == EINVAL) { // no longer a link: open it again
+                continue;
+            }
+            throw FileError(Step::Resolve, path_, errno);
+        }
+        target.resize(static_cast<std::size_t>(size));
+        auto [linkFolder, linkName] = split(target);
+        // An absolute link ignores the folder it is resolved from.
+        const int next =
+            ::openat(folderFd_, linkFolder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+        if (next < 0) {
+            throw FileError(Step::Resolve, path_, errno);
+        }
+        ::close(folderFd_);
+        folderFd_ = next;
+        name = linkName;
+    }
+    name_ = name;
+    // Opened for reading where that is allowed, so that it can be synced and its flags read.
+    const int readable = ::openat(folderFd_, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (readable >= 0) {
+        ::close(folderFd_);
+        folderFd_ = readable;
+    }
+    if (::fstat(fileFd_, &former_) != 0) {
         throw FileError(Step::Status, path_, errno);
     }
     if (!S_ISREG(former_.st_mode)) {
         throw FileError(Step::Open, path_, S_ISDIR(former_.st_mode) ? EISDIR : EINVAL);
     }
-    const std::size_t slash = target_.rfind('/');
-    folder_ = slash == 0 ? std::string("/") : target_.substr(0, slash);
-    name_ = target_.substr(slash + 1);
+    if (::flock(fileFd_, LOCK_EX | LOCK_NB) != 0) {
+        if (errno != EWOULDBLOCK) {
+            throw FileError(Step::Lock, path_, errno);
+        }
+        busy_ = true;
+    }
 }
 
 SafeReplacement::Impl::~Impl() {
-    discard();
+    drop();
     wipe(buffer_);
+    if (fileFd_ >= 0) {
+        ::close(fileFd_); // and the lock with it, only now that the new file has its place
+    }
+    if (folderFd_ >= 0) {
+        ::close(folderFd_);
+    }
+}
+
+InputFile SafeReplacement::Impl::content() const {
+    return InputFile(fileFd_, static_cast<std::uint64_t>(former_.st_size), path_);
+}
+
+// Whether the file's or the folder's flags keep it from being replaced: immutable, or
+// append-only, which also keeps a new file in it from being removed again.
+bool SafeReplacement::Impl::flagsForbid(int fd) const {
+    int flags = 0;
+    if (::ioctl(fd, FS_IOC_GETFLAGS, &flags) != 0) {
+        if (noFlags(errno)) {
+            return false;
+        }
+        throw FileError(Step::Status, path_, errno);
+    }
+    return (flags & (FS_IMMUTABLE_FL | FS_APPEND_FL)) != 0;
 }
 
 SafeReplacement::Check SafeReplacement::Impl::check(std::uint64_t newSize) const {
-    if (::faccessat(AT_FDCWD, target_.c_str(), W_OK, AT_EACCESS) != 0 ||
-        ::faccessat(AT_FDCWD, folder_.c_str(), W_OK | X_OK, AT_EACCESS) != 0) {
+    if (busy_) {
+        return Check::Busy;
+    }
+    if (::faccessat(fileFd_, "", W_OK, AT_EMPTY_PATH | AT_EACCESS) != 0 ||
+        ::faccessat(folderFd_, "", W_OK | X_OK, AT_EMPTY_PATH | AT_EACCESS) != 0) {
         if (deniesWriting(errno)) {
             return Check::NotWritable;
         }
         throw FileError(Step::Status, path_, errno);
     }
-    // The write check above does not see the append-only flag. A file that cannot be opened
-    // for reading is left to the reading that comes first anyway.
-    const int fd = ::open(target_.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (fd >= 0) {
-        int flags = 0;
-        const int result = ::ioctl(fd, FS_IOC_GETFLAGS, &flags);
-        const int error = errno;
-        ::close(fd);
-        if (result == 0 && (flags & (FS_IMMUTABLE_FL | FS_APPEND_FL)) != 0) {
-            return Check::NotWritable;
-        }
-        if (result != 0 && error != ENOTTY && error != EOPNOTSUPP) {
-            throw FileError(Step::Status, path_, error);
-        }
+    // The write check above does not see these flags.
+    if (flagsForbid(fileFd_) || flagsForbid(folderFd_)) {
+        return Check::NotWritable;
     }
     if (former_.st_nlink > 1) {
         return Check::HardLinked;
     }
-    struct statvfs space {};
-    if (::statvfs(folder_.c_str(), &space) != 0) {
+    struct stat folder {};
+    if (::fstat(folderFd_, &folder) != 0) {
         throw FileError(Step::Status, path_, errno);
     }
+    const uid_t user = ::geteuid();
+    if ((folder.st_mode & S_ISVTX) != 0 && user != 0 && user != folder.st_uid &&
+        user != former_.st_uid) {
+        return Check::ProtectedFolder;
+    }
+    struct statvfs space {};
+    if (::fstatvfs(folderFd_, &space) != 0) {
+        throw FileError(Step::Status, path_, errno);
+    }
+    // A file system that gives no figures (some network and FUSE ones) is left to the writes.
+    if (space.f_blocks == 0) {
+        return Check::Ok;
+    }
     // Root may use the blocks kept back for it.
-    const std::uint64_t blocks = ::geteuid() == 0 ? space.f_bfree : space.f_bavail;
+    const std::uint64_t blocks = user == 0 ? space.f_bfree : space.f_bavail;
     const std::uint64_t available = blocks * space.f_frsize;
     if (newSize > available || available - newSize < space.f_frsize) {
         return Check::NoSpace;
@@ -256,15 +392,15 @@ void SafeReplacement::Impl::write(std::string_view bytes) {
         if (buffer_.size() == kBufferSize) {
             try {
                 flush();
-            } catch (...) {
-                abandon();
+            } catch (FileError& failure) {
+                abandon(failure);
                 throw;
             }
         }
     }
 }
 
-bool SafeReplacement::Impl::commit() {
+SafeReplacement::Committed SafeReplacement::Impl::commit() {
     requireUnfinished();
     finished_ = true;
     try {
@@ -272,36 +408,54 @@ bool SafeReplacement::Impl::commit() {
         if (::fsync(fd_) != 0) {
             throw FileError(Step::Sync, path_, errno);
         }
-        giveFormerAttributes();
+        giveFormerOwnership();
         linkIn();
-        const int fd = fd_;
-        fd_ = -1; // closed below whatever close() returns
-        if (::close(fd) != 0) {
-            throw FileError(Step::Close, path_, errno);
-        }
+        requireUnchanged();
         replace();
-    } catch (...) {
-        abandon();
+    } catch (FileError& failure) {
+        abandon(failure);
         throw;
     }
     wipe(buffer_);
-    return syncFolder();
+    // At once: until it is gone, a crash would leave the former content under the hidden name.
+    if (!swapped_.empty()) {
+        removeFormer();
+    }
+    const bool accessKept = giveFormerAccess();
+    // The new file's own sync again, for the bits given after the rename.
+    bool durable = ::fsync(fd_) == 0;
+    durable = ::close(fd_) == 0 && durable;
+    fd_ = -1;
+    durable = syncFolder() && durable;
+    if (!leftBehind_.empty()) {
+        FileError failure(Step::RemoveFormer, path_, leftBehindError_);
+        failure.setLeftBehind(leftBehind_);
+        throw failure;
+    }
+    if (!accessKept) {
+        return Committed::AccessNotKept;
+    }
+    return durable ? Committed::Durable : Committed::NotDurable;
 }
 
 void SafeReplacement::Impl::create() {
-    fd_ = ::open(folder_.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
-    if (fd_ >= 0) {
-        return;
+    fd_ = ::openat(folderFd_, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+    if (fd_ < 0) {
+        if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) {
+            throw FileError(Step::Create, path_, errno);
+        }
+        // The file system cannot make unnamed files: a named one, made only if the name is free.
+        hidden_ = claimHiddenName(name_, Step::Create, path_, [this](const std::string& name) {
+            fd_ = ::openat(folderFd_, name.c_str(),
+                           O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+            return fd_ >= 0;
+        });
     }
-    if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) {
-        throw FileError(Step::Open, path_, errno);
+    // Made 0600, but a folder's default ACL gives the new file an access list of its own, which
+    // the permission bits given after the rename would open; only the former file's list counts.
+    if (::fremovexattr(fd_, kAccessAcl) != 0 && errno != ENODATA && errno != ENOTSUP) {
+        throw FileError(Step::Attributes, path_, errno);
     }
-    // The file system cannot make unnamed files: a named one, made only if the name is free.
-    openFolder();
-    linked_ = claimHiddenName(folder_, name_, Step::Open, path_, [this](const std::string& name) {
-        fd_ = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-        return fd_ >= 0;
-    });
 }
 
 void SafeReplacement::Impl::flush() {
@@ -312,73 +466,198 @@ void SafeReplacement::Impl::flush() {
     buffer_.clear();
 }
 
-void SafeReplacement::Impl::giveFormerAttributes() {
-    // Owner first: a change of owner clears the set-user-ID and set-group-ID bits.
-    if (::fchown(fd_, former_.st_uid, former_.st_gid) != 0 &&
-        !(errno == EPERM && ::geteuid() != 0)) {
-        throw FileError(Step::Write, path_, errno);
+// Owner, group and extended attributes, which give no one access: the permission bits and the
+// access list come only after the rename, so that until then the new file is its owner's alone.
+void SafeReplacement::Impl::giveFormerOwnership() {
+    bool ownerKept = true;
+    groupKept_ = true;
+    if (::fchown(fd_, former_.st_uid, former_.st_gid) != 0) {
+        if (errno != EPERM) {
+            throw FileError(Step::Owner, path_, errno);
+        }
+        // Not root: the owner stays whoever seals, but a member of the group may keep the group.
+        ownerKept = former_.st_uid == ::geteuid();
+        if (::fchown(fd_, static_cast<uid_t>(-1), former_.st_gid) != 0) {
+            if (errno != EPERM) {
+                throw FileError(Step::Owner, path_, errno);
+            }
+            struct stat made {};
+            if (::fstat(fd_, &made) != 0) {
+                throw FileError(Step::Status, path_, errno);
+            }
+            groupKept_ = made.st_gid == former_.st_gid;
+        }
     }
-    if (::fchmod(fd_, former_.st_mode & 07777) != 0) {
-        throw FileError(Step::Write, path_, errno);
+    mode_ = narrowedMode(former_.st_mode & 07777, ownerKept, groupKept_);
+    if (!attributeValue(fileFd_, kAccessAcl, accessAcl_, path_)) {
+        accessAcl_.clear();
     }
-    copyAttributes(target_, fd_, path_);
+
+    const std::vector<char> names = attributeNames(fileFd_, path_);
+    std::string value;
+    WipeOnExit wipeValue(value);
+    for (std::size_t at = 0; at < names.size();) {
+        const char* name = names.data() + at;
+        at += std::char_traits<char>::length(name) + 1;
+        if (std::string_view(name) == kAccessAcl || !attributeValue(fileFd_, name, value, path_)) {
+            continue;
+        }
+        if (::fsetxattr(fd_, name, value.data(), value.size(), 0) != 0 && errno != ENOTSUP) {
+            throw FileError(Step::Attributes, path_, errno);
+        }
+    }
 }
 
 void SafeReplacement::Impl::linkIn() {
-    if (!linked_.empty()) {
+    if (!hidden_.empty()) {
         return; // made with a name already
     }
-    // An unnamed file is reachable only through its descriptor, so it is linked in before close.
+    // An unnamed file is reachable only through its descriptor, so it is linked in before close;
+    // through /proc where linking the descriptor itself needs a privilege.
     const std::string self = "/proc/self/fd/" + std::to_string(fd_);
-    openFolder();
-    linked_ = claimHiddenName(folder_, name_, Step::Link, path_, [&self](const std::string& name) {
-        return ::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0;
+    hidden_ = claimHiddenName(name_, Step::Link, path_, [this, &self](const std::string& name) {
+        if (::linkat(fd_, "", folderFd_, name.c_str(), AT_EMPTY_PATH) == 0) {
+            return true;
+        }
+        return (errno == ENOENT || errno == EPERM) &&
+               ::linkat(AT_FDCWD, self.c_str(), folderFd_, name.c_str(), AT_SYMLINK_FOLLOW) == 0;
     });
 }
 
-void SafeReplacement::Impl::replace() {
-    if (::rename(linked_.c_str(), target_.c_str()) != 0) {
-        throw FileError(Step::Rename, path_, errno);
+// The name still stands for the file that was read, and that file was not written, cut,
+// linked or had its attributes changed since it was opened.
+void SafeReplacement::Impl::requireUnchanged() const {
+    struct stat now {};
+    if (::fstat(fileFd_, &now) != 0) {
+        throw FileError(Step::Status, path_, errno);
     }
-    linked_.clear();
+    if (now.st_size != former_.st_size || now.st_nlink != former_.st_nlink ||
+        !sameTime(now.st_mtim, former_.st_mtim) || !sameTime(now.st_ctim, former_.st_ctim)) {
+        throw FileChanged(path_);
+    }
+    struct stat named {};
+    if (::fstatat(folderFd_, name_.c_str(), &named, AT_SYMLINK_NOFOLLOW) != 0) {
+        if (errno == ENOENT) {
+            throw FileChanged(path_);
+        }
+        throw FileError(Step::Status, path_, errno);
+    }
+    if (!sameFile(named, former_)) {
+        throw FileChanged(path_);
+    }
+}
+
+// An exchange where the file system has one: the file that stood at the name comes out under the
+// hidden name, where it can be checked, so that a file put there after the last check is never
+// lost; it is put back if it is not the one that was read. Elsewhere a plain rename, which leaves
+// the moment between the last check and the rename.
+void SafeReplacement::Impl::replace() {
+    if (::renameat2(folderFd_, hidden_.c_str(), folderFd_, name_.c_str(), RENAME_EXCHANGE) != 0) {
+        if (errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP) {
+            throw FileError(Step::Rename, path_, errno);
+        }
+        if (::renameat(folderFd_, hidden_.c_str(), folderFd_, name_.c_str()) != 0) {
+            throw FileError(Step::Rename, path_, errno);
+        }
+        hidden_.clear();
+        return;
+    }
+    struct stat out {};
+    struct stat now {};
+    const bool examined = ::fstatat(folderFd_, hidden_.c_str(), &out, AT_SYMLINK_NOFOLLOW) == 0 &&
+                          ::fstat(fileFd_, &now) == 0;
+    const int error = errno;
+    if (examined && sameFile(out, former_) && now.st_size == former_.st_size &&
+        sameTime(now.st_mtim, former_.st_mtim)) {
+        swapped_ = std::move(hidden_);
+        hidden_.clear();
+        return;
+    }
+    if (::renameat2(folderFd_, hidden_.c_str(), folderFd_, name_.c_str(), RENAME_EXCHANGE) != 0) {
+        // The other file stays under the hidden name: never removed, and reported by name.
+        FileError failure(Step::Rename, path_, errno);
+        failure.setLeftBehind(shown(hidden_));
+        hidden_.clear();
+        throw failure;
+    }
+    if (!examined) {
+        throw FileError(Step::Status, path_, error);
+    }
+    throw FileChanged(path_);
+}
+
+// After the rename the new file may have the former permission bits and access list; false when
+// they could not be given, and the file stays its owner's alone.
+bool SafeReplacement::Impl::giveFormerAccess() {
+    if (::fchmod(fd_, mode_) != 0) {
+        return false;
+    }
+    // With another group the list's group entry would give that group the former group's access.
+    if (accessAcl_.empty() || !groupKept_) {
+        return true;
+    }
+    return ::fsetxattr(fd_, kAccessAcl, accessAcl_.data(), accessAcl_.size(), 0) == 0;
+}
+
+void SafeReplacement::Impl::removeFormer() {
+    if (::unlinkat(folderFd_, swapped_.c_str(), 0) != 0) {
+        leftBehind_ = shown(swapped_);
+        leftBehindError_ = errno;
+    }
+    swapped_.clear();
 }
 
 bool SafeReplacement::Impl::syncFolder() const {
-    const int fd = ::open(folder_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) {
-        return false;
-    }
-    const bool synced = ::fsync(fd) == 0;
-    return ::close(fd) == 0 && synced;
+    return ::fsync(folderFd_) == 0;
 }
 
-void SafeReplacement::Impl::openFolder() {
-    folderFd_ = ::open(folder_.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
-    if (folderFd_ < 0) {
-        throw FileError(Step::Open, path_, errno);
+// A name in the folder as the user can find it: the folder's present path, for messages only.
+std::string SafeReplacement::Impl::shown(const std::string& name) const {
+    std::string folder(PATH_MAX, '\0');
+    const std::string self = "/proc/self/fd/" + std::to_string(folderFd_);
+    const ssize_t size = ::readlink(self.c_str(), folder.data(), folder.size());
+    if (size <= 0) {
+        return name;
     }
+    folder.resize(static_cast<std::size_t>(size));
+    return folder == "/" ? "/" + name : folder + "/" + name;
 }
 
-void SafeReplacement::Impl::discard() noexcept {
+// Closes and removes the new file; one that cannot be removed is kept in leftBehind_.
+void SafeReplacement::Impl::drop() noexcept {
     if (fd_ >= 0) {
         ::close(fd_);
         fd_ = -1;
     }
-    if (!linked_.empty()) {
-        ::unlinkat(folderFd_, linked_.substr(folder_.size() + 1).c_str(), 0);
-        linked_.clear();
-    }
-    if (folderFd_ >= 0) {
-        ::close(folderFd_);
-        folderFd_ = -1;
+    if (!hidden_.empty()) {
+        if (::unlinkat(folderFd_, hidden_.c_str(), 0) != 0) {
+            leftBehind_ = shown(hidden_);
+            leftBehindError_ = errno;
+        }
+        hidden_.clear();
     }
 }
 
 // After a failure nothing more is written: the new file goes, and so does the plain content.
-void SafeReplacement::Impl::abandon() noexcept {
+void SafeReplacement::Impl::abandon(FileError& failure) noexcept {
     finished_ = true;
-    discard();
+    drop();
     wipe(buffer_);
+    if (!leftBehind_.empty() && failure.leftBehind().empty()) {
+        failure.setLeftBehind(leftBehind_);
+    }
+}
+
+void SafeReplacement::Impl::discard() {
+    finished_ = true;
+    drop();
+    wipe(buffer_);
+    if (!leftBehind_.empty()) {
+        FileError failure(Step::Remove, path_, leftBehindError_);
+        failure.setLeftBehind(leftBehind_);
+        leftBehind_.clear();
+        throw failure;
+    }
 }
 
 void SafeReplacement::Impl::requireUnfinished() const {
@@ -391,6 +670,10 @@ SafeReplacement::SafeReplacement(const std::string& path) : impl_(std::make_uniq
 
 SafeReplacement::~SafeReplacement() = default;
 
+InputFile SafeReplacement::content() const {
+    return impl_->content();
+}
+
 SafeReplacement::Check SafeReplacement::check(std::uint64_t newSize) const {
     return impl_->check(newSize);
 }
@@ -399,8 +682,12 @@ void SafeReplacement::write(std::string_view bytes) {
     impl_->write(bytes);
 }
 
-bool SafeReplacement::commit() {
+SafeReplacement::Committed SafeReplacement::commit() {
     return impl_->commit();
+}
+
+void SafeReplacement::discard() {
+    impl_->discard();
 }
 
 } // namespace kolvex

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "runtime/InputFile.h"
+
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -7,25 +9,42 @@
 
 namespace kolvex {
 
-// Replaces a file's content without ever losing the former one: the new content is written to a
-// new file in the same folder, which takes the former file's place by rename only once it is
-// complete and on disk. Until commit() succeeds the former file keeps every byte, and a
-// replacement that is destroyed without commit() leaves nothing behind.
+// Replaces a file's content without ever losing the former one, and only if the file is still
+// the one that was read: the path is resolved once, to the file's folder and its name there, and
+// every later step works on those descriptors. The new content is written to a new file in the
+// same folder, readable by its owner alone, which takes the former file's place only once it is
+// complete and on disk, and only if the name still stands for the file that was read, unchanged.
+// Until commit() succeeds the former file keeps every byte; a replacement that is destroyed
+// without commit() leaves nothing behind. The file is locked (flock) from the start to the end.
 class SafeReplacement {
 public:
     enum class Check {
         Ok,
-        NotWritable, // the file or its folder may not be written (permissions, immutable flag)
+        NotWritable, // the file or its folder may not be written (permissions, immutable, append-only)
         HardLinked,  // the file has other names, which would keep the former content
         NoSpace,     // the folder has too little free space for the new content
+        Busy,        // another program (another Kolvex too) holds a lock on the file
+        ProtectedFolder, // a sticky folder: only the file's or the folder's owner may replace it
     };
 
-    // Resolves the path (a symbolic link is followed: its target gets the new content).
-    // Throws FileError when the path names no regular file or cannot be examined.
+    enum class Committed {
+        Durable,
+        NotDurable,    // replaced, but a sync after the rename failed: not confirmed on disk
+        AccessNotKept, // replaced, but the former permission bits or ACL could not be given back:
+                       // the file is readable by its owner alone
+    };
+
+    // Resolves the path (a symbolic link is followed: its target gets the new content), opens
+    // the file and locks it. Throws FileError when the path names no regular file or cannot be
+    // followed or opened.
     explicit SafeReplacement(const std::string& path);
     ~SafeReplacement();
     SafeReplacement(const SafeReplacement&) = delete;
     SafeReplacement& operator=(const SafeReplacement&) = delete;
+
+    // A reader of the file's content from its start, on the descriptor of the file that will be
+    // replaced; as long as the file measured when it was opened.
+    InputFile content() const;
 
     // Whether new content of newSize bytes may and can replace the file; asked before writing.
     [[nodiscard]] Check check(std::uint64_t newSize) const;
@@ -33,11 +52,17 @@ public:
     // Appends bytes to the new content. Buffered; the buffer is wiped when it is released.
     void write(std::string_view bytes);
 
-    // Makes the new content the file's: flush, sync, the former file's permission bits, owner,
-    // group and extended attributes, rename over the former file, sync of the folder. Throws
-    // FileError for any failure up to the rename, with the former file untouched. Returns false
-    // when only the folder's sync failed: replaced, but not confirmed durable.
-    [[nodiscard]] bool commit();
+    // Makes the new content the file's: flush, sync, the former file's owner, group and extended
+    // attributes; a last check that the name stands for the file that was read and that the
+    // file is unchanged (FileChanged otherwise, nothing replaced); the rename; then the former
+    // permission bits and ACL; the sync of the folder. Throws FileError for any failure up to
+    // the rename, with the former file untouched, or with step RemoveFormer when the former file
+    // could not be removed after it.
+    [[nodiscard]] Committed commit();
+
+    // Drops the new content when the operation ends without commit(). Throws FileError (step
+    // Remove) when a named new file cannot be removed, with its name as leftBehind().
+    void discard();
 
 private:
     class Impl;

@@ -1,12 +1,14 @@
 #include "ui/AboutWindow.h"
 
+#include "ui/Artwork.h"
 #include "ui/Fonts.h"
 #include "ui/Twips.h"
+#include "ui/X11Hints.h"
 
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QPixmap>
 #include <QPointer>
 
 namespace kolvex::ui {
@@ -46,16 +48,23 @@ AboutWindow::AboutWindow() : QWidget(nullptr, Qt::Dialog | Qt::FramelessWindowHi
     // this window is open.
     setAttribute(Qt::WA_QuitOnClose, false);
     setFixedSize(twipsSize(4335, 2505));
-    QPalette background = palette();
-    background.setColor(QPalette::Window, Qt::white);
-    setPalette(background);
+    // The background is white whatever the colour scheme, so the text, the lines and the frame
+    // keep the standard scheme's colours too: a dark scheme's light text would not show on it.
+    QPalette colours = palette();
+    colours.setColor(QPalette::Window, Qt::white);
+    colours.setColor(QPalette::WindowText, Qt::black);
+    colours.setColor(QPalette::Dark, Qt::darkGray);
+    setPalette(colours);
     setAutoFillBackground(true);
+    skipTaskBar(*this);
+    // Taken from the keyboard too: Escape, Enter or Space close it.
+    setFocusPolicy(Qt::StrongFocus);
 
     picture_ = new QLabel(this);
     picture_->setObjectName(QStringLiteral("Picture1"));
     picture_->setGeometry(twipsRect(120, 120, 510, 525));
     picture_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    picture_->setPixmap(QPixmap(QStringLiteral(":/kolvex/icon.png")));
+    picture_->setPixmap(artwork(QStringLiteral("icon"), devicePixelRatioF()));
 
     const QColor text = palette().color(QPalette::WindowText);
     nameLabel_ = makeLabel(this, "Label1", QStringLiteral("Norvane(R) Kolvex"),
@@ -82,6 +91,19 @@ void AboutWindow::paintEvent(QPaintEvent*) {
     // Without a title bar the window still has its thin dialog frame.
     painter.setPen(palette().color(QPalette::Dark));
     painter.drawRect(rect().adjusted(0, 0, -1, -1));
+}
+
+void AboutWindow::keyPressEvent(QKeyEvent* event) {
+    switch (event->key()) {
+    case Qt::Key_Escape:
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+    case Qt::Key_Space:
+        close();
+        return;
+    default:
+        QWidget::keyPressEvent(event);
+    }
 }
 
 bool AboutWindow::closesOnClick(const QWidget* target) const {

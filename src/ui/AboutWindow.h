@@ -2,6 +2,7 @@
 
 #include <QWidget>
 
+class QKeyEvent;
 class QLabel;
 class QMouseEvent;
 class QPaintEvent;
@@ -9,7 +10,8 @@ class QPaintEvent;
 namespace kolvex::ui {
 
 // The about window: the program's name, what it is for and that it is free. A click on the
-// background (the lines included), on the picture or on the purpose closes it.
+// background (the lines included), on the picture or on the purpose closes it, and so do Escape,
+// Enter and Space.
 //
 //   objectName   member
 //   Form1        the window itself
@@ -26,6 +28,7 @@ public:
     static void open();
 
 protected:
+    void keyPressEvent(QKeyEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;

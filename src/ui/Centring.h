@@ -11,4 +11,10 @@ int centredEdge(int screenExtent, int windowExtent);
 // Places the window, frame included, in the middle of its screen.
 void centre(QWidget& window);
 
+// Centres the window now and again whenever its outer frame takes another size. Before the window
+// manager has framed a window its frame is its client area; the frame's real size is known only
+// once the window is shown and framed, and centring by the client area would leave the window
+// low by its title bar.
+void centreByFrame(QWidget& window);
+
 } // namespace kolvex::ui

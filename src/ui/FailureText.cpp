@@ -7,27 +7,45 @@
 namespace kolvex::ui {
 namespace {
 
-QString stepText(FileError::Step step) {
+using Step = FileError::Step;
+
+// What failed, with %1 for the file's path.
+QString stepText(Step step) {
     switch (step) {
-    case FileError::Step::Open:
-        return QStringLiteral("открыть");
-    case FileError::Step::Read:
-        return QStringLiteral("прочитать");
-    case FileError::Step::Write:
-    case FileError::Step::Flush:
-    case FileError::Step::Close:
-        return QStringLiteral("записать");
-    case FileError::Step::Sync:
-        return QStringLiteral("сохранить на диск");
-    case FileError::Step::Rename:
-    case FileError::Step::Link:
-        return QStringLiteral("заменить");
-    case FileError::Step::Remove:
-        return QStringLiteral("удалить временную копию");
-    case FileError::Step::Status:
-        return QStringLiteral("проверить");
+    case Step::Resolve:
+        return QStringLiteral("Не удалось найти файл «%1» по указанному пути");
+    case Step::Open:
+        return QStringLiteral("Не удалось открыть файл «%1»");
+    case Step::Status:
+        return QStringLiteral("Не удалось проверить файл «%1» или папку, в которой он находится");
+    case Step::Lock:
+        return QStringLiteral("Не удалось заблокировать файл «%1» на время работы");
+    case Step::Read:
+        return QStringLiteral("Не удалось прочитать файл «%1»");
+    case Step::Create:
+        return QStringLiteral("Не удалось создать новый файл рядом с файлом «%1»");
+    case Step::Write:
+        return QStringLiteral("Не удалось записать новое содержимое файла «%1»");
+    case Step::Sync:
+        return QStringLiteral("Не удалось сохранить на диск новое содержимое файла «%1»");
+    case Step::Owner:
+        return QStringLiteral("Не удалось передать новому файлу владельца и группу файла «%1»");
+    case Step::Attributes:
+        return QStringLiteral("Не удалось передать новому файлу расширенные атрибуты файла «%1»");
+    case Step::Link:
+        return QStringLiteral("Не удалось дать имя новому файлу рядом с файлом «%1»");
+    case Step::Rename:
+        return QStringLiteral("Не удалось заменить файл «%1» новым");
+    case Step::Remove:
+        return QStringLiteral("Не удалось удалить новый файл, записанный рядом с файлом «%1»");
+    case Step::RemoveFormer:
+        return QStringLiteral("Файл «%1» заменён, но не удалось удалить его прежнее содержимое");
     }
-    return QStringLiteral("обработать");
+    return QStringLiteral("Не удалось обработать файл «%1»");
+}
+
+QString shownPath(const std::string& path) {
+    return QFile::decodeName(path.c_str());
 }
 
 } // namespace
@@ -66,6 +84,8 @@ QString systemReason(int error) {
         return QStringLiteral("недостаточно памяти");
     case EFBIG:
         return QStringLiteral("файл слишком велик");
+    case ESTALE:
+        return QStringLiteral("файл изменён другой программой, пока его читали");
     default: {
         // No Russian wording: the system's own text, never another cause.
         char reason[256];
@@ -75,9 +95,26 @@ QString systemReason(int error) {
 }
 
 QString describeFailure(const FileError& failure) {
-    return QStringLiteral("Не удалось %1 файл «%2»: %3.")
-        .arg(stepText(failure.step()), QFile::decodeName(failure.path().c_str()),
+    return QStringLiteral("%1: %2.")
+        .arg(stepText(failure.step()).arg(shownPath(failure.path())),
              systemReason(failure.error()));
+}
+
+QString describeOperationFailure(const FileError& failure) {
+    QString text = describeFailure(failure);
+    if (failure.step() == Step::RemoveFormer) {
+        return text + QStringLiteral(" Оно осталось в файле «%1»: удалите его.")
+                          .arg(shownPath(failure.leftBehind()));
+    }
+    if (failure.step() == Step::Remove) {
+        text += QStringLiteral(" Он остался под именем «%1»: удалите его.")
+                    .arg(shownPath(failure.leftBehind()));
+    } else if (!failure.leftBehind().empty()) {
+        text += QStringLiteral(" Новый файл удалить не удалось: он остался под именем «%1», "
+                               "удалите его.")
+                    .arg(shownPath(failure.leftBehind()));
+    }
+    return text + QStringLiteral(" Файл не изменён.");
 }
 
 } // namespace kolvex::ui

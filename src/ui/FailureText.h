@@ -9,7 +9,11 @@ namespace kolvex::ui {
 // The system's reason for a failure, in Russian ("нет места на диске").
 QString systemReason(int error);
 
-// "Не удалось записать файл «path»: нет места на диске." from a failed file operation.
+// "Не удалось прочитать файл «path»: нет места на диске." from a failed file operation.
 QString describeFailure(const FileError& failure);
+
+// The message for a sealing or opening that failed: what failed, a file it left beside the path,
+// and what the file holds now.
+QString describeOperationFailure(const FileError& failure);
 
 } // namespace kolvex::ui

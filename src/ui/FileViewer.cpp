@@ -9,6 +9,8 @@
 #include "ui/TextView.h"
 #include "ui/Twips.h"
 #include "ui/ViewText.h"
+#include "ui/ViewerKeys.h"
+#include "ui/X11Hints.h"
 
 #include <QApplication>
 #include <QFile>
@@ -57,8 +59,10 @@ FileViewer::FileViewer(QWidget* caller, const QString& path, std::string viewTex
     setWindowTitle(QStringLiteral("Norvane(R) Kolvex - ") + shownPath);
     setWindowIcon(caller ? caller->window()->windowIcon() : QApplication::windowIcon());
     setFixedSize(twipsSize(7230, 3735));
+    skipTaskBar(*this);
 
     textView_->setObjectName(QStringLiteral("rtfView"));
+    addStartAndEndKeys(*textView_);
     textView_->setContent(std::move(viewText));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -67,7 +71,7 @@ FileViewer::FileViewer(QWidget* caller, const QString& path, std::string viewTex
 
 void FileViewer::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
-    centre(*this);
+    centreByFrame(*this);
 }
 
 } // namespace kolvex::ui

@@ -5,6 +5,7 @@
 #include "runtime/FileError.h"
 #include "runtime/Wipe.h"
 #include "ui/AboutWindow.h"
+#include "ui/Artwork.h"
 #include "ui/BusyPointer.h"
 #include "ui/Centring.h"
 #include "ui/FailureText.h"
@@ -23,9 +24,10 @@
 #include <QLineEdit>
 #include <QMimeData>
 #include <QMouseEvent>
-#include <QPixmap>
 #include <QPushButton>
+#include <QShortcut>
 #include <QUrl>
+#include <new>
 #include <optional>
 
 namespace kolvex::ui {
@@ -62,14 +64,15 @@ QLineEdit* passwordBox(QWidget* window, const char* name, const QRect& geometry)
     return control;
 }
 
-QLabel* picture(QWidget* window, const char* name, const QString& resource, const QRect& geometry) {
+QLabel* picture(QWidget* window, const char* name, const QString& artworkName,
+                const QRect& geometry) {
     auto* control = new QLabel(window);
     control->setObjectName(QString::fromLatin1(name));
     control->setGeometry(geometry);
     control->setFrameStyle(QFrame::Panel | QFrame::Sunken);
     control->setLineWidth(1);
     control->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    control->setPixmap(QPixmap(resource));
+    control->setPixmap(artwork(artworkName, window->devicePixelRatioF()));
     return control;
 }
 
@@ -114,6 +117,29 @@ std::optional<Report> reportOf(Outcome outcome) {
         return Report{unchanged(QStringLiteral("Недостаточно свободного места на диске для нового "
                                                "содержимого файла.")),
                       kTitle};
+    case Outcome::DoneAccessNotKept:
+        return Report{QStringLiteral("Файл заменён, но прежние права доступа к нему вернуть не "
+                                     "удалось: сейчас он доступен только своему владельцу."),
+                      kTitle};
+    case Outcome::Busy:
+        return Report{unchanged(QStringLiteral("Файл занят: с ним уже работает другая программа "
+                                               "или другое окно Kolvex. Попробуйте позже.")),
+                      kTitle};
+    case Outcome::ProtectedFolder:
+        return Report{unchanged(QStringLiteral(
+                          "Папка, в которой находится файл, защищена: заменять в ней чужие файлы "
+                          "может только владелец файла или папки.")),
+                      kTitle};
+    case Outcome::AlreadySealed:
+        return Report{unchanged(QStringLiteral("Файл уже зашифрован: его зашифровали, пока окно "
+                                               "было открыто.")),
+                      kTitle};
+    case Outcome::Changed:
+        return Report{QStringLiteral("Файл изменила другая программа, пока Kolvex работал с ним; "
+                                     "Kolvex в нём ничего не изменил."),
+                      kTitle};
+    case Outcome::OutOfMemory:
+        return Report{unchanged(QStringLiteral("Недостаточно памяти для этой работы.")), kTitle};
     }
     return std::nullopt;
 }
@@ -164,10 +190,11 @@ MainWindow::MainWindow(QWidget* parent)
         label(this, "lblPassword1", QStringLiteral("Пароль:"), twipsRect(2280, 1440, 2415, 255));
     confirmationLabel_ = label(this, "lblPassword2", QStringLiteral("Подтверждение пароля:"),
                                twipsRect(2280, 2280, 2535, 255));
-    rightPicture_ = picture(this, "Picture1", QStringLiteral(":/kolvex/picture1.png"),
-                            twipsRect(7440, 120, 2175, 2895));
-    leftPicture_ = picture(this, "Picture2", QStringLiteral(":/kolvex/picture2.png"),
-                           twipsRect(0, 120, 2175, 2895));
+    rightPicture_ =
+        picture(this, "Picture1", QStringLiteral("picture1"), twipsRect(7440, 120, 2175, 2895));
+    leftPicture_ =
+        picture(this, "Picture2", QStringLiteral("picture2"), twipsRect(0, 120, 2175, 2895));
+    describeForAssistiveTechnology();
 
     setTabOrder(browseButton_, pathBox_);
     setTabOrder(pathBox_, encryptButton_);
@@ -183,11 +210,37 @@ MainWindow::MainWindow(QWidget* parent)
     connect(viewButton_, &QPushButton::clicked, this, &MainWindow::onViewClicked);
     rightPicture_->installEventFilter(this);
     leftPicture_->installEventFilter(this);
+    // Enter in either password box does what the enabled one of the two buttons does.
+    connect(passwordBox_, &QLineEdit::returnPressed, this, &MainWindow::onPasswordEntered);
+    connect(confirmationBox_, &QLineEdit::returnPressed, this, &MainWindow::onPasswordEntered);
+    connect(new QShortcut(QKeySequence::HelpContents, this), &QShortcut::activated, this,
+            &MainWindow::onPictureClicked);
 
     // Start-up: centred, with the path box cleared, which classifies it as no file.
-    centre(*this);
+    centreByFrame(*this);
     pathBox_->clear();
     browseButton_->setFocus();
+}
+
+// What a screen reader says for each box and picture; the labels name their boxes.
+void MainWindow::describeForAssistiveTechnology() {
+    pathLabel_->setBuddy(pathBox_);
+    passwordLabel_->setBuddy(passwordBox_);
+    confirmationLabel_->setBuddy(confirmationBox_);
+    pathBox_->setAccessibleName(QStringLiteral("Файл"));
+    pathBox_->setAccessibleDescription(QStringLiteral(
+        "Путь к файлу. Обычный файл можно закодировать, закодированный — декодировать."));
+    passwordBox_->setAccessibleName(QStringLiteral("Пароль"));
+    passwordBox_->setAccessibleDescription(
+        QStringLiteral("Пароль, которым файл кодируется или декодируется."));
+    confirmationBox_->setAccessibleName(QStringLiteral("Подтверждение пароля"));
+    confirmationBox_->setAccessibleDescription(
+        QStringLiteral("Тот же пароль ещё раз; нужен только для кодирования."));
+    const QString opensAbout = QStringLiteral("Открывает окно о программе (F1).");
+    rightPicture_->setAccessibleName(QStringLiteral("Закрытый замок"));
+    rightPicture_->setAccessibleDescription(opensAbout);
+    leftPicture_->setAccessibleName(QStringLiteral("Открытый замок"));
+    leftPicture_->setAccessibleDescription(opensAbout);
 }
 
 void MainWindow::setPath(const QString& path) {
@@ -247,6 +300,14 @@ void MainWindow::onViewClicked() {
     FileViewer::showFile(this, pathBox_->text());
 }
 
+void MainWindow::onPasswordEntered() {
+    if (encryptButton_->isEnabled()) {
+        encryptButton_->click();
+    } else if (decryptButton_->isEnabled()) {
+        decryptButton_->click();
+    }
+}
+
 void MainWindow::onPictureClicked() {
     AboutWindow::open();
 }
@@ -275,7 +336,9 @@ void MainWindow::runOperation(Outcome (MainWindow::*operation)()) {
         try {
             report = reportOf((this->*operation)());
         } catch (const kolvex::FileError& failure) {
-            report = Report{unchanged(describeFailure(failure)), kTitle};
+            report = Report{describeOperationFailure(failure), kTitle};
+        } catch (const std::bad_alloc&) {
+            report = reportOf(Outcome::OutOfMemory);
         }
         classify();
     }

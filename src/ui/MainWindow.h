@@ -52,7 +52,9 @@ private:
     void onEncryptClicked();
     void onDecryptClicked();
     void onViewClicked();
+    void onPasswordEntered();
     void onPictureClicked();
+    void describeForAssistiveTechnology();
 
     // Seal or open the file at the path with the password box's text.
     kolvex::Outcome seal();

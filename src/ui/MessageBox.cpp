@@ -1,6 +1,6 @@
 #include "ui/MessageBox.h"
 
-#include "ui/EmptyTitle.h"
+#include "ui/X11Hints.h"
 
 #include <QMessageBox>
 #include <utility>

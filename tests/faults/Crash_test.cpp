@@ -38,6 +38,7 @@ TEST_P(CrashTest, KilledAtAnyCallTheFileHoldsItsFormerOrItsNewContent) {
     long points = 0;
     long leftBehind = 0;
     long newFrom = 0; // the first crash point after which the file held its new content
+    long formerLeft = 0;
     for (long n = 1;; ++n) {
         SCOPED_TRACE("killed at call " + std::to_string(n));
         reset();
@@ -57,8 +58,9 @@ TEST_P(CrashTest, KilledAtAnyCallTheFileHoldsItsFormerOrItsNewContent) {
             newFrom = n;
         }
         EXPECT_EQ(held == new_, newFrom != 0);
-        // What a crash leaves beside the file: at most the new file under its hidden name.
-        // An unnamed one gets that name only once it is complete and on disk.
+        // What a crash leaves beside the file: at most the new file under its hidden name (an
+        // unnamed one gets that name only once it is complete and on disk), or, in the three calls
+        // from the exchange to its removal (two checks and the removal), the former file.
         std::set<std::string> beside = entries();
         beside.erase("f");
         ASSERT_LE(beside.size(), 1u);
@@ -67,7 +69,10 @@ TEST_P(CrashTest, KilledAtAnyCallTheFileHoldsItsFormerOrItsNewContent) {
             const std::string name = *beside.begin();
             EXPECT_EQ(name.rfind(".f.kolvex-", 0), 0u) << name;
             const std::string left = readFile(dir_ / name);
-            if (named()) {
+            if (held == new_) {
+                EXPECT_TRUE(sameBytes(left, former_));
+                ++formerLeft;
+            } else if (named()) {
                 EXPECT_TRUE(sameBytes(left, new_.substr(0, left.size())));
             } else {
                 EXPECT_TRUE(sameBytes(left, new_));
@@ -75,6 +80,7 @@ TEST_P(CrashTest, KilledAtAnyCallTheFileHoldsItsFormerOrItsNewContent) {
         }
     }
     EXPECT_GT(newFrom, 0);
+    EXPECT_LE(formerLeft, 3);
     std::cout << kindName({GetParam(), 0}) << ": " << points << " crash points, new content from "
               << newFrom << ", a hidden new file left by " << leftBehind << "\n";
     RecordProperty("crashPoints", std::to_string(points));

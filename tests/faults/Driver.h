@@ -1,5 +1,7 @@
 #pragma once
 
+#include "runtime/FileError.h"
+
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
@@ -17,7 +19,7 @@ namespace fs = std::filesystem;
 
 // One run of the fault driver program: what it printed, or that it was killed.
 struct DriverRun {
-    std::string outcome; // an Outcome's name, or "FileError <step> <errno>"
+    std::string outcome; // an Outcome's name, or "FileError <step> <errno>[ left]"
     long calls = 0;      // calls of the point, or of all points
     int leakedDescriptors = 0;
     bool killed = false;
@@ -30,6 +32,7 @@ struct DriverPlan {
     int error = 0;
     bool named = false;        // the file system refuses unnamed new files
     bool unprivileged = false; // the driver runs as user and group 65534
+    std::string other = {};    // the other program's content, or the link's new target
 };
 
 // The driver program where user 65534 may run it too: the build folder can lie under a home
@@ -84,6 +87,9 @@ inline DriverRun drive(const std::string& operation, const std::string& path,
             ::_exit(3);
         }
         ::setenv("LD_PRELOAD", KOLVEX_FIU_PRELOAD, 1);
+        if (!plan.other.empty()) {
+            ::setenv("KOLVEX_OTHER", plan.other.c_str(), 1);
+        }
         const std::string n = std::to_string(plan.n);
         const std::string error = std::to_string(plan.error);
         const char* const args[] = {driver.c_str(),
@@ -129,8 +135,8 @@ inline DriverRun drive(const std::string& operation, const std::string& path,
     return run;
 }
 
-inline std::string fileError(int step, int error) {
-    return "FileError " + std::to_string(step) + " " + std::to_string(error);
+inline std::string fileError(FileError::Step step, int error) {
+    return std::string("FileError ") + stepName(step) + " " + std::to_string(error);
 }
 
 } // namespace kolvex::test

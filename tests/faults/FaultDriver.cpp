@@ -14,6 +14,13 @@
 //   fill    at the n-th call of any point the disk of the file's folder is filled up for real
 //   vanish  at the n-th call of any point the file's folder is renamed to "<folder>.gone"
 //   lock    at the n-th call of any point the file's folder is made read-only (mode 0555)
+// and, as another program would, with the content of the file named by KOLVEX_OTHER:
+//   rewrite   at the n-th call of any point the file is written over in place with that content
+//   swap      at the n-th call of any point a new file with that content is renamed over the file
+//   truncate  at the n-th call of any point the file is cut to length 0
+//   flock     at the n-th call of any point the file is opened and locked (flock), until the end
+//   relink    at the n-th call of any point the path, a symbolic link, is made to point at
+//             KOLVEX_OTHER instead
 //
 // Prints one line: the outcome (an Outcome's name, or "FileError <step> <errno>"), the calls of
 // the point (of all points for the last four), and the descriptors the operation left open.
@@ -32,6 +39,7 @@
 #include <fiu.h>
 #include <map>
 #include <string>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -41,11 +49,12 @@ using namespace kolvex;
 
 // Every call of sealing and opening that can fail: libfiu's wrappers, then the driver's own.
 const char* const kPoints[] = {
-    "posix/io/oc/open",    "posix/io/oc/close",   "posix/io/rw/read",    "posix/io/rw/write",
-    "posix/io/sync/fsync", "posix/io/dir/rename", "kolvex/io/unlinkat",  "kolvex/io/linkat",
-    "kolvex/io/fchmod",    "kolvex/io/fchown",    "kolvex/io/listxattr", "kolvex/io/getxattr",
-    "kolvex/io/fsetxattr", "kolvex/io/stat",      "kolvex/io/fstat",     "kolvex/io/statvfs",
-    "kolvex/io/faccessat", "kolvex/io/ioctl",     "kolvex/io/realpath",
+    "kolvex/io/openat",     "posix/io/oc/close",      "posix/io/rw/pread",  "posix/io/rw/write",
+    "posix/io/sync/fsync",  "kolvex/io/readlinkat",   "kolvex/io/flock",    "kolvex/io/renameat2",
+    "kolvex/io/renameat",   "kolvex/io/unlinkat",     "kolvex/io/linkat",   "kolvex/io/fchmod",
+    "kolvex/io/fchown",     "kolvex/io/flistxattr",   "kolvex/io/fgetxattr", "kolvex/io/fsetxattr",
+    "kolvex/io/fremovexattr", "kolvex/io/fstat",      "kolvex/io/fstatat",  "kolvex/io/fstatvfs",
+    "kolvex/io/faccessat",  "kolvex/io/ioctl",
 };
 constexpr const char* kShorten = "posix/io/rw/write/reduce";
 
@@ -53,12 +62,40 @@ struct Plan {
     std::string action;
     std::string point;
     long n = 0;
+    std::string path;
     std::string folder;
+    std::string other;
 };
 Plan plan;
 std::map<std::string, long> calls;
 long allCalls = 0;
 bool acting = false;
+int heldLock = -1;
+
+std::string otherContent() {
+    std::string content;
+    const int fd = ::open(plan.other.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        std::abort();
+    }
+    char chunk[65536];
+    ssize_t got;
+    while ((got = ::read(fd, chunk, sizeof chunk)) > 0) {
+        content.append(chunk, static_cast<std::size_t>(got));
+    }
+    ::close(fd);
+    return content;
+}
+
+void writeTo(const std::string& path, int flags) {
+    const std::string content = otherContent();
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC | flags, 0644);
+    if (fd < 0 || ::write(fd, content.data(), content.size()) !=
+                      static_cast<ssize_t>(content.size()) ||
+        ::close(fd) != 0) {
+        std::abort();
+    }
+}
 
 // Writes to a new file in the folder until the disk is full.
 void fillDisk() {
@@ -88,6 +125,31 @@ void act() {
         }
     } else if (plan.action == "lock") {
         if (::chmod(plan.folder.c_str(), 0555) != 0) {
+            std::abort();
+        }
+    } else if (plan.action == "rewrite") {
+        writeTo(plan.path, O_TRUNC);
+    } else if (plan.action == "swap") {
+        const std::string incoming = plan.folder + "/.incoming";
+        writeTo(incoming, O_CREAT | O_EXCL);
+        if (::rename(incoming.c_str(), plan.path.c_str()) != 0) {
+            std::abort();
+        }
+    } else if (plan.action == "truncate") {
+        if (::truncate(plan.path.c_str(), 0) != 0) {
+            std::abort();
+        }
+    } else if (plan.action == "flock") {
+        // Refused while the operation holds its own lock; kept for the rest of the run.
+        heldLock = ::open(plan.path.c_str(), O_RDONLY | O_CLOEXEC);
+        if (heldLock < 0) {
+            std::abort();
+        }
+        ::flock(heldLock, LOCK_EX | LOCK_NB);
+    } else if (plan.action == "relink") {
+        const std::string incoming = plan.folder + "/.incoming";
+        if (::symlink(plan.other.c_str(), incoming.c_str()) != 0 ||
+            ::rename(incoming.c_str(), plan.path.c_str()) != 0) {
             std::abort();
         }
     }
@@ -147,8 +209,8 @@ std::string run(const std::string& operation, const std::string& path) {
                                     : openSealedFile(path, test::kDriverPassword);
         return outcomeName(outcome);
     } catch (const FileError& failure) {
-        return "FileError " + std::to_string(static_cast<int>(failure.step())) + " " +
-               std::to_string(failure.error());
+        return std::string("FileError ") + stepName(failure.step()) + " " +
+               std::to_string(failure.error()) + (failure.leftBehind().empty() ? "" : " left");
     }
 }
 
@@ -167,7 +229,11 @@ int main(int argc, char** argv) {
     plan.action = argv[4];
     plan.point = argv[5];
     plan.n = std::strtol(argv[6], nullptr, 10);
+    plan.path = path;
     plan.folder = path.substr(0, path.rfind('/'));
+    if (const char* other = std::getenv("KOLVEX_OTHER")) {
+        plan.other = other;
+    }
     const int error = static_cast<int>(std::strtol(argv[7], nullptr, 10));
 
     if (fiu_init(0) != 0) {
@@ -191,6 +257,9 @@ int main(int argc, char** argv) {
         fiu_disable(point);
     }
     fiu_disable(kShorten);
+    if (heldLock >= 0) {
+        ::close(heldLock);
+    }
     const bool onePoint = plan.action == "once" || plan.action == "from" || plan.action == "short";
     const long counted = onePoint ? calls[plan.point] : allCalls;
     std::printf("%s %ld %d\n", result.c_str(), counted, openDescriptors() - descriptors);

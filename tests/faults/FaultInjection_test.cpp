@@ -25,10 +25,6 @@ using test::sameBytes;
 using test::writeFile;
 using Step = FileError::Step;
 
-int step(Step s) {
-    return static_cast<int>(s);
-}
-
 using test::kindName;
 
 class FaultInjectionTest : public test::DriverTest {
@@ -45,16 +41,34 @@ protected:
     // The former content again, with an extended attribute where the file system keeps them,
     // so that copying attributes has calls to fail too.
     void reset() const {
+        for (const auto& entry : fs::directory_iterator(dir_)) { // a file left by the run before
+            fs::remove(entry.path());
+        }
         writeFile(path_, former_);
         (void)::setxattr(path_.c_str(), "user.kolvex", "x", 1, 0);
     }
 
     // What every run must show, whatever failed: an outcome that tells the truth about the file,
-    // the file holding all of its former or all of its new bytes, and nothing beside it.
+    // the file holding all of its former or all of its new bytes, and nothing beside it; or, when
+    // the former file could not be removed after the rename, exactly that file beside it.
     void expectIntact(const DriverRun& run, bool descriptorsCount) const {
-        const bool done = run.outcome == "Done" || run.outcome == "DoneNotDurable";
+        const bool formerLeft = run.outcome.starts_with("FileError RemoveFormer");
+        const bool done = run.outcome.starts_with("Done") || formerLeft;
         EXPECT_TRUE(sameBytes(readFile(path_), done ? new_ : former_)) << run.outcome;
-        EXPECT_EQ(entries(), std::set<std::string>{"f"}) << run.outcome;
+        std::set<std::string> beside = entries();
+        beside.erase("f");
+        if (formerLeft || run.outcome.ends_with(" left")) {
+            ASSERT_EQ(beside.size(), 1u) << run.outcome;
+            const fs::path left = dir_ / *beside.begin();
+            EXPECT_EQ(left.filename().string().rfind(".f.kolvex-", 0), 0u) << left;
+            if (formerLeft) {
+                EXPECT_TRUE(sameBytes(readFile(left), former_)) << run.outcome;
+            } else { // a named new file, readable by its owner alone
+                EXPECT_EQ(fs::status(left).permissions(), fs::perms::owner_read | fs::perms::owner_write);
+            }
+        } else {
+            EXPECT_EQ(beside, std::set<std::string>{}) << run.outcome;
+        }
         if (descriptorsCount) {
             EXPECT_EQ(run.leakedDescriptors, 0) << run.outcome;
         }
@@ -65,24 +79,49 @@ INSTANTIATE_TEST_SUITE_P(Kinds, FaultInjectionTest,
                          ::testing::Combine(::testing::Values("seal", "open"), ::testing::Bool()),
                          kindName);
 
-TEST_P(FaultInjectionTest, EveryCallFailingInTurnIsReportedAndLeavesTheFormerBytes) {
+// Each failure is reported as what failed, with the system's reason: the outcomes that a row
+// allows are the only true reports of that call failing (a failed close of a descriptor only read
+// from changes nothing; a failed sync after the rename means not confirmed on disk).
+TEST_P(FaultInjectionTest, EveryCallFailingInTurnIsReportedAsWhatFailedAndLeavesTheFormerBytes) {
     struct Row {
         const char* point;
         int error;
-        // A failure that changes nothing the operation relies on: a close of a descriptor only
-        // read from, the open that only asks for the immutable flag. It may still end in Done.
-        bool mayNotMatter;
+        std::set<std::string> reports;
     };
+    const auto failed = [](std::initializer_list<Step> steps, int error) {
+        std::set<std::string> reports;
+        for (const Step s : steps) {
+            reports.insert(fileError(s, error));
+            reports.insert(fileError(s, error) + " left");
+        }
+        return reports;
+    };
+    std::set<std::string> opening = failed({Step::Resolve, Step::Open, Step::Create}, EACCES);
+    // The folder opened for reading too, where it may be: else it cannot be synced.
+    opening.insert({"Done", "DoneNotDurable"});
+    std::set<std::string> syncing = failed({Step::Sync}, EIO);
+    syncing.insert("DoneNotDurable");
     const Row rows[] = {
-        {"posix/io/oc/open", EACCES, true},  {"posix/io/oc/close", EIO, true},
-        {"posix/io/rw/read", EIO, false},    {"posix/io/rw/write", ENOSPC, false},
-        {"posix/io/sync/fsync", EIO, false}, {"posix/io/dir/rename", EACCES, false},
-        {"kolvex/io/linkat", ENOSPC, false}, {"kolvex/io/fchmod", EPERM, false},
-        {"kolvex/io/fchown", EIO, false},    {"kolvex/io/listxattr", EIO, false},
-        {"kolvex/io/getxattr", EIO, false},  {"kolvex/io/fsetxattr", ENOSPC, false},
-        {"kolvex/io/stat", EIO, false},      {"kolvex/io/fstat", EIO, false},
-        {"kolvex/io/statvfs", EIO, false},   {"kolvex/io/faccessat", EACCES, false},
-        {"kolvex/io/ioctl", EIO, false},     {"kolvex/io/realpath", EIO, false},
+        {"kolvex/io/openat", EACCES, opening},
+        {"posix/io/oc/close", EIO, {"Done", "DoneNotDurable"}},
+        {"posix/io/rw/pread", EIO, failed({Step::Read}, EIO)},
+        {"posix/io/rw/write", ENOSPC, failed({Step::Write}, ENOSPC)},
+        {"posix/io/sync/fsync", EIO, syncing},
+        {"kolvex/io/flock", ENOLCK, failed({Step::Lock}, ENOLCK)},
+        {"kolvex/io/renameat2", EACCES, failed({Step::Rename}, EACCES)},
+        {"kolvex/io/unlinkat", EACCES, failed({Step::Remove, Step::RemoveFormer}, EACCES)},
+        {"kolvex/io/linkat", ENOSPC, failed({Step::Link}, ENOSPC)},
+        {"kolvex/io/fchmod", EPERM, {"DoneAccessNotKept"}},
+        {"kolvex/io/fchown", EIO, failed({Step::Owner}, EIO)},
+        {"kolvex/io/flistxattr", EIO, failed({Step::Attributes}, EIO)},
+        {"kolvex/io/fgetxattr", EIO, failed({Step::Attributes}, EIO)},
+        {"kolvex/io/fsetxattr", ENOSPC, failed({Step::Attributes}, ENOSPC)},
+        {"kolvex/io/fremovexattr", EIO, failed({Step::Attributes}, EIO)},
+        {"kolvex/io/fstat", EIO, failed({Step::Status}, EIO)},
+        {"kolvex/io/fstatat", EIO, failed({Step::Status}, EIO)},
+        {"kolvex/io/fstatvfs", EIO, failed({Step::Status}, EIO)},
+        {"kolvex/io/faccessat", EACCES, {"NotWritable"}},
+        {"kolvex/io/ioctl", EIO, failed({Step::Status}, EIO)},
     };
     long injected = 0;
     std::string counts;
@@ -100,9 +139,7 @@ TEST_P(FaultInjectionTest, EveryCallFailingInTurnIsReportedAndLeavesTheFormerByt
                     break;
                 }
                 ++injected;
-                if (!row.mayNotMatter) {
-                    EXPECT_NE(run.outcome, "Done");
-                }
+                EXPECT_TRUE(row.reports.contains(run.outcome)) << run.outcome;
                 // A close that the wrapper fails leaves its descriptor open.
                 expectIntact(run, std::string(row.point) != "posix/io/oc/close");
             }
@@ -126,14 +163,14 @@ TEST_P(FaultInjectionTest, AShortWriteThenNoSpaceAndASyncFailingAfterEveryWrite)
             break;
         }
         ++writes;
-        EXPECT_EQ(run.outcome, fileError(step(Step::Write), ENOSPC));
+        EXPECT_EQ(run.outcome, fileError(Step::Write, ENOSPC));
         expectIntact(run, true);
     }
     EXPECT_GE(writes, 2);
 
     reset();
     const DriverRun run = drive({"once", "posix/io/sync/fsync", 1, EIO});
-    EXPECT_EQ(run.outcome, fileError(step(Step::Sync), EIO));
+    EXPECT_EQ(run.outcome, fileError(Step::Sync, EIO));
     expectIntact(run, true);
 }
 

@@ -10,6 +10,7 @@
 #include <fcntl.h>
 #include <fiu.h>
 #include <sys/ioctl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <sys/xattr.h>
@@ -44,9 +45,9 @@ template <typename Function> Function next(const char* name) {
 
 extern "C" {
 
-// Only the unnamed new file has a point of its own, so that a test can refuse it and have the
-// named one made; every open, that one included, goes on to libfiu's wrapper.
-int open(const char* path, int flags, ...) {
+// The unnamed new file has a point of its own beside every other openat's, so that a test can
+// refuse it and have the named one made.
+int openat(int folder, const char* path, int flags, ...) {
     mode_t mode = 0;
     if ((flags & O_CREAT) != 0 || (flags & O_TMPFILE) == O_TMPFILE) {
         va_list args;
@@ -54,10 +55,25 @@ int open(const char* path, int flags, ...) {
         mode = static_cast<mode_t>(va_arg(args, int));
         va_end(args);
     }
-    if ((flags & O_TMPFILE) == O_TMPFILE && failing("kolvex/io/tmpfile")) {
+    if (((flags & O_TMPFILE) == O_TMPFILE && failing("kolvex/io/tmpfile")) ||
+        failing("kolvex/io/openat")) {
         return -1;
     }
-    KOLVEX_NEXT(open, path, flags, mode);
+    KOLVEX_NEXT(openat, folder, path, flags, mode);
+}
+
+ssize_t readlinkat(int folder, const char* path, char* target, size_t size) noexcept {
+    if (failing("kolvex/io/readlinkat")) {
+        return -1;
+    }
+    KOLVEX_NEXT(readlinkat, folder, path, target, size);
+}
+
+int flock(int fd, int operation) noexcept {
+    if (failing("kolvex/io/flock")) {
+        return -1;
+    }
+    KOLVEX_NEXT(flock, fd, operation);
 }
 
 int linkat(int fromFolder, const char* from, int toFolder, const char* to, int flags) noexcept {
@@ -65,6 +81,21 @@ int linkat(int fromFolder, const char* from, int toFolder, const char* to, int f
         return -1;
     }
     KOLVEX_NEXT(linkat, fromFolder, from, toFolder, to, flags);
+}
+
+int renameat2(int fromFolder, const char* from, int toFolder, const char* to,
+              unsigned int flags) noexcept {
+    if (failing("kolvex/io/renameat2")) {
+        return -1;
+    }
+    KOLVEX_NEXT(renameat2, fromFolder, from, toFolder, to, flags);
+}
+
+int renameat(int fromFolder, const char* from, int toFolder, const char* to) noexcept {
+    if (failing("kolvex/io/renameat")) {
+        return -1;
+    }
+    KOLVEX_NEXT(renameat, fromFolder, from, toFolder, to);
 }
 
 int unlinkat(int folder, const char* path, int flags) noexcept {
@@ -88,18 +119,18 @@ int fchown(int fd, uid_t owner, gid_t group) noexcept {
     KOLVEX_NEXT(fchown, fd, owner, group);
 }
 
-ssize_t listxattr(const char* path, char* names, size_t size) noexcept {
-    if (failing("kolvex/io/listxattr")) {
+ssize_t flistxattr(int fd, char* names, size_t size) noexcept {
+    if (failing("kolvex/io/flistxattr")) {
         return -1;
     }
-    KOLVEX_NEXT(listxattr, path, names, size);
+    KOLVEX_NEXT(flistxattr, fd, names, size);
 }
 
-ssize_t getxattr(const char* path, const char* name, void* value, size_t size) noexcept {
-    if (failing("kolvex/io/getxattr")) {
+ssize_t fgetxattr(int fd, const char* name, void* value, size_t size) noexcept {
+    if (failing("kolvex/io/fgetxattr")) {
         return -1;
     }
-    KOLVEX_NEXT(getxattr, path, name, value, size);
+    KOLVEX_NEXT(fgetxattr, fd, name, value, size);
 }
 
 int fsetxattr(int fd, const char* name, const void* value, size_t size, int flags) noexcept {
@@ -109,11 +140,11 @@ int fsetxattr(int fd, const char* name, const void* value, size_t size, int flag
     KOLVEX_NEXT(fsetxattr, fd, name, value, size, flags);
 }
 
-int stat(const char* path, struct stat* status) noexcept {
-    if (failing("kolvex/io/stat")) {
+int fremovexattr(int fd, const char* name) noexcept {
+    if (failing("kolvex/io/fremovexattr")) {
         return -1;
     }
-    KOLVEX_NEXT(stat, path, status);
+    KOLVEX_NEXT(fremovexattr, fd, name);
 }
 
 int fstat(int fd, struct stat* status) noexcept {
@@ -123,11 +154,18 @@ int fstat(int fd, struct stat* status) noexcept {
     KOLVEX_NEXT(fstat, fd, status);
 }
 
-int statvfs(const char* path, struct statvfs* space) noexcept {
-    if (failing("kolvex/io/statvfs")) {
+int fstatat(int folder, const char* path, struct stat* status, int flags) noexcept {
+    if (failing("kolvex/io/fstatat")) {
         return -1;
     }
-    KOLVEX_NEXT(statvfs, path, space);
+    KOLVEX_NEXT(fstatat, folder, path, status, flags);
+}
+
+int fstatvfs(int fd, struct statvfs* space) noexcept {
+    if (failing("kolvex/io/fstatvfs")) {
+        return -1;
+    }
+    KOLVEX_NEXT(fstatvfs, fd, space);
 }
 
 int faccessat(int folder, const char* path, int mode, int flags) noexcept {
@@ -146,13 +184,6 @@ int ioctl(int fd, unsigned long request, ...) noexcept {
         return -1;
     }
     KOLVEX_NEXT(ioctl, fd, request, argument);
-}
-
-char* realpath(const char* path, char* resolved) noexcept {
-    if (failing("kolvex/io/realpath")) {
-        return nullptr;
-    }
-    KOLVEX_NEXT(realpath, path, resolved);
 }
 
 } // extern "C"

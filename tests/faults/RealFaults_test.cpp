@@ -35,8 +35,9 @@ using Names = std::set<std::string>;
 using test::kDriverClock;
 const std::string& kPassword = test::kDriverPassword;
 
+// The file holds its new content: replaced, or replaced with the former file left beside it.
 bool done(const std::string& outcome) {
-    return outcome == "Done" || outcome == "DoneNotDurable";
+    return outcome.starts_with("Done") || outcome.starts_with("FileError RemoveFormer");
 }
 
 // The file in a folder of its own, "box", with its former and its new content for sealing and
@@ -125,7 +126,7 @@ TEST_F(RealFaultTest, NoInodeLeftFailsWithNoSpaceAndKeepsTheFile) {
             ADD_FAILURE() << "reported success without an inode";
         } catch (const FileError& failure) {
             EXPECT_EQ(failure.error(), ENOSPC);
-            EXPECT_EQ(failure.step(), FileError::Step::Open);
+            EXPECT_EQ(failure.step(), FileError::Step::Create);
         }
         EXPECT_TRUE(sameBytes(readFile(box_ / "f"), content));
         EXPECT_EQ(test::entries(box_), before);
@@ -196,6 +197,8 @@ TEST_F(RealFaultTest, TheFolderMovedAwayOrMadeReadOnlyAtAnyCall) {
                         beside.erase("f");
                         if (!beside.empty()) {
                             ++leftBehind;
+                            // Never silently: the report names it.
+                            EXPECT_TRUE(run.outcome.ends_with(" left")) << run.outcome;
                         }
                         if (action == "vanish" || beside.size() > 1) {
                             EXPECT_EQ(beside, Names{}) << run.outcome;

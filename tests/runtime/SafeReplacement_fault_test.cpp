@@ -51,7 +51,7 @@ bool wrappersLoaded() {
 }
 
 // Run with unnamed new files where the file system makes them, and with named ones, which are
-// what is made where it does not: the first open() of a replacement, the unnamed one, is refused.
+// what is made where it does not: the unnamed one is refused.
 class SafeReplacementFaultTest : public test::TempFolder,
                                  public ::testing::WithParamInterface<bool> {
 protected:
@@ -64,7 +64,7 @@ protected:
         file_ = (dir_ / "file").string();
         writeFile(file_, "former");
         if (named()) {
-            failCall("posix/io/oc/open", 1, EOPNOTSUPP);
+            failCall("kolvex/io/tmpfile", 1, EOPNOTSUPP);
         }
     }
 
@@ -99,13 +99,12 @@ TEST_P(SafeReplacementFaultTest, AFailureBeforeTheRenameThrowsAndLeavesOnlyTheFo
         {"posix/io/rw/write", 1, ENOSPC, Step::Write},
         {"posix/io/rw/write", 2, EDQUOT, Step::Write}, // after a first, full buffer
         {"posix/io/sync/fsync", 1, EIO, Step::Sync},
-        {"posix/io/oc/close", 1, EIO, Step::Close},
-        {"posix/io/dir/rename", 1, EBUSY, Step::Rename},
+        {"kolvex/io/renameat2", 1, EBUSY, Step::Rename},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.point) + " call " + std::to_string(c.call));
         if (named()) {
-            failCall("posix/io/oc/open", 1, EOPNOTSUPP);
+            failCall("kolvex/io/tmpfile", 1, EOPNOTSUPP);
         }
         failCall(c.point, c.call, c.error);
         try {
@@ -131,18 +130,18 @@ TEST_P(SafeReplacementFaultTest, ShortWritesAreCarriedOnToTheEnd) {
     const std::string content = allBytes(2 * 1048576 + 3);
     SafeReplacement out(file_);
     out.write(content);
-    EXPECT_TRUE(out.commit());
+    EXPECT_EQ(out.commit(), SafeReplacement::Committed::Durable);
     fiu_disable("posix/io/rw/write/reduce");
     EXPECT_EQ(readFile(file_), content);
     EXPECT_EQ(entries(), Names{"file"});
 }
 
 TEST_P(SafeReplacementFaultTest, AFailingSyncOfTheFolderMeansReplacedButNotConfirmed) {
-    failCall("posix/io/sync/fsync", 2, EIO); // the first is the new file's own
+    failCall("posix/io/sync/fsync", 3, EIO); // the first two are the new file's own
     SafeReplacement out(file_);
     out.write("new");
-    EXPECT_FALSE(out.commit());
-    EXPECT_EQ(points["posix/io/sync/fsync"].calls, 2);
+    EXPECT_EQ(out.commit(), SafeReplacement::Committed::NotDurable);
+    EXPECT_EQ(points["posix/io/sync/fsync"].calls, 3);
     EXPECT_EQ(readFile(file_), "new");
     EXPECT_EQ(entries(), Names{"file"});
 }

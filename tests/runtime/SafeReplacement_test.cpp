@@ -37,7 +37,7 @@ bool replaceWith(SafeReplacement& out, const std::string& content) {
     for (std::size_t at = 0; at < content.size(); at += 72) {
         out.write(std::string_view(content).substr(at, 72));
     }
-    return out.commit();
+    return out.commit() == SafeReplacement::Committed::Durable;
 }
 
 class SafeReplacementTest : public test::TempFolder {

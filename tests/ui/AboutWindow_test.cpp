@@ -100,7 +100,10 @@ private slots:
         QCOMPARE(about->size(), QSize(289, 167));
         QVERIFY(about->windowFlags().testFlag(Qt::FramelessWindowHint));
         QCOMPARE(about->palette().color(QPalette::Window), QColor(Qt::white));
-        QCOMPARE(about->findChild<QLabel*>(QStringLiteral("Picture1"))->pixmap().size(),
+        QCOMPARE(about->findChild<QLabel*>(QStringLiteral("Picture1"))
+                     ->pixmap()
+                     .deviceIndependentSize()
+                     .toSize(),
                  QSize(32, 32));
         auto* label = about->findChild<QLabel*>(name);
         QVERIFY(label);
@@ -143,6 +146,75 @@ private slots:
         QTest::mouseClick(clicked, Qt::LeftButton, {}, at);
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QCOMPARE(alive.isNull(), closes);
+    }
+
+    void keys_data() {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<bool>("closes");
+        QTest::newRow("Escape") << int(Qt::Key_Escape) << true;
+        QTest::newRow("Enter") << int(Qt::Key_Return) << true;
+        QTest::newRow("Enter on the keypad") << int(Qt::Key_Enter) << true;
+        QTest::newRow("Space") << int(Qt::Key_Space) << true;
+        QTest::newRow("a letter") << int(Qt::Key_A) << false;
+        QTest::newRow("Tab") << int(Qt::Key_Tab) << false;
+    }
+
+    void keys() {
+        QFETCH(int, key);
+        QFETCH(bool, closes);
+        AboutWindow* about = openAbout();
+        QVERIFY(about);
+        const QPointer<AboutWindow> alive = about;
+        QVERIFY(QTest::qWaitForWindowActive(about));
+        QCOMPARE(QApplication::focusWidget(), about);
+        QTest::keyClick(QApplication::focusWidget(), static_cast<Qt::Key>(key));
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCOMPARE(alive.isNull(), closes);
+    }
+
+    void f1InTheMainWindowOpensIt() {
+        MainWindow window;
+        window.show();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_F1);
+        QCOMPARE(aboutWindows().size(), 1);
+        // Again, while it is open: still one.
+        window.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_F1);
+        QCOMPARE(aboutWindows().size(), 1);
+    }
+
+    // The background stays white under a dark colour scheme, and so the text stays dark: the
+    // darkest pixel of each label and of each line is dark, as the window shows it.
+    void darkSchemeKeepsTheTextReadable() {
+        const QPalette before = QApplication::palette();
+        QPalette dark = before;
+        dark.setColor(QPalette::Window, QColor(40, 40, 40));
+        dark.setColor(QPalette::WindowText, QColor(230, 230, 230));
+        dark.setColor(QPalette::Dark, QColor(200, 200, 200));
+        QApplication::setPalette(dark);
+        AboutWindow* about = openAbout();
+        QVERIFY(about);
+        QVERIFY(QTest::qWaitForWindowExposed(about));
+        const QImage shown = about->grab().toImage();
+        const auto darkest = [&shown](const QRect& area) {
+            int lightness = 255;
+            for (int y = area.top(); y <= area.bottom(); ++y) {
+                for (int x = area.left(); x <= area.right(); ++x) {
+                    lightness = std::min(lightness, shown.pixelColor(x, y).lightness());
+                }
+            }
+            return lightness;
+        };
+        QApplication::setPalette(before);
+        QCOMPARE(shown.pixelColor(4, 150), QColor(Qt::white));
+        for (const char* name : {"Label1", "Label2", "Label3", "Label4"}) {
+            QVERIFY2(darkest(about->findChild<QLabel*>(QLatin1String(name))->geometry()) < 100,
+                     name);
+        }
+        QVERIFY2(darkest(QRect(150, 47, 1, 3)) < 100, "the upper line");
+        QVERIFY2(darkest(QRect(150, 127, 1, 3)) < 100, "the lower line");
     }
 
     // Pressed on one control and released on another is no click on either.

@@ -1,8 +1,20 @@
+#include "ui/AboutWindow.h"
 #include "ui/FileDialog.h"
+#include "ui/FileViewer.h"
+#include "ui/MainWindow.h"
 #include "ui/MessageBox.h"
 #include "ui/RussianTranslations.h"
 
 #include <QAbstractButton>
+#include <QAbstractScrollArea>
+#include <QAccessible>
+#include <QLineEdit>
+#include <QProcess>
+#include <QScreen>
+#include <QSet>
+#include <QScrollBar>
+#include <QStandardPaths>
+#include "ui/Centring.h"
 #include <QApplication>
 #include <QDialogButtonBox>
 #include <QFileDialog>
@@ -40,24 +52,51 @@ void whileModal(const std::function<void()>& action, const std::function<void(QW
     QVERIFY(seen);
 }
 
-// The window's name as the X server holds it, for the window manager to show.
-QByteArray x11Name(QWidget& window) {
-    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
-    xcb_connection_t* connection = x11->connection();
-    const char* name = "_NET_WM_NAME";
-    xcb_intern_atom_reply_t* atom = xcb_intern_atom_reply(
-        connection, xcb_intern_atom(connection, 0, static_cast<uint16_t>(std::strlen(name)), name),
-        nullptr);
+xcb_connection_t* x11() {
+    return qGuiApp->nativeInterface<QNativeInterface::QX11Application>()->connection();
+}
+
+xcb_atom_t atom(const char* name) {
+    xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(
+        x11(), xcb_intern_atom(x11(), 0, static_cast<uint16_t>(std::strlen(name)), name), nullptr);
+    const xcb_atom_t found = reply->atom;
+    std::free(reply);
+    return found;
+}
+
+// A property of the window as the X server holds it, for the window manager to read.
+QByteArray x11Property(QWidget& window, const char* name) {
     xcb_get_property_reply_t* property = xcb_get_property_reply(
-        connection,
-        xcb_get_property(connection, 0, static_cast<xcb_window_t>(window.winId()), atom->atom,
+        x11(),
+        xcb_get_property(x11(), 0, static_cast<xcb_window_t>(window.winId()), atom(name),
                          XCB_GET_PROPERTY_TYPE_ANY, 0, 1024),
         nullptr);
     QByteArray value(static_cast<const char*>(xcb_get_property_value(property)),
                      xcb_get_property_value_length(property));
     std::free(property);
-    std::free(atom);
     return value;
+}
+
+bool hasState(QWidget& window, const char* state) {
+    const QByteArray states = x11Property(window, "_NET_WM_STATE");
+    const xcb_atom_t wanted = atom(state);
+    for (qsizetype at = 0; at + 4 <= states.size(); at += 4) {
+        xcb_atom_t one = 0;
+        std::memcpy(&one, states.constData() + at, sizeof one);
+        if (one == wanted) {
+            return true;
+        }
+    }
+    return false;
+}
+
+bool onX11() {
+    return QGuiApplication::platformName() == QLatin1String("xcb");
+}
+
+QString accessible(QWidget* widget, QAccessible::Text text) {
+    QAccessibleInterface* face = QAccessible::queryAccessibleInterface(widget);
+    return face ? face->text(text) : QStringLiteral("(no interface)");
 }
 
 } // namespace
@@ -70,6 +109,156 @@ private slots:
     void initTestCase() {
         // Whatever the locale the tests run in.
         QVERIFY(kolvex::ui::installRussianTranslations());
+        // On X11, a window manager frames the windows, as on a desktop.
+        const QString openbox = QStandardPaths::findExecutable(QStringLiteral("openbox"));
+        if (onX11() && !openbox.isEmpty()) {
+            windowManager_.start(openbox, {});
+            QVERIFY(windowManager_.waitForStarted());
+            // The manager announces itself on the root window once it runs.
+            QTRY_VERIFY(rootHas("_NET_SUPPORTING_WM_CHECK"));
+        }
+    }
+
+    void cleanupTestCase() {
+        if (windowManager_.state() != QProcess::NotRunning) {
+            windowManager_.terminate();
+            windowManager_.waitForFinished();
+        }
+    }
+
+    void accessibleNamesAndLabels_data() {
+        QTest::addColumn<QString>("control");
+        QTest::addColumn<QString>("label");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("description");
+        const QString opensAbout = QStringLiteral("Открывает окно о программе (F1).");
+        QTest::newRow("path box")
+            << "txtFile" << "lblFile" << QStringLiteral("Файл")
+            << QStringLiteral(
+                   "Путь к файлу. Обычный файл можно закодировать, закодированный — декодировать.");
+        QTest::newRow("password box")
+            << "txtPassword1" << "lblPassword1" << QStringLiteral("Пароль")
+            << QStringLiteral("Пароль, которым файл кодируется или декодируется.");
+        QTest::newRow("confirmation box")
+            << "txtPassword2" << "lblPassword2" << QStringLiteral("Подтверждение пароля")
+            << QStringLiteral("Тот же пароль ещё раз; нужен только для кодирования.");
+        QTest::newRow("right picture")
+            << "Picture1" << QString() << QStringLiteral("Закрытый замок") << opensAbout;
+        QTest::newRow("left picture")
+            << "Picture2" << QString() << QStringLiteral("Открытый замок") << opensAbout;
+    }
+
+    // As a screen reader finds them: through Qt's accessibility interfaces.
+    void accessibleNamesAndLabels() {
+        QFETCH(QString, control);
+        QFETCH(QString, label);
+        QFETCH(QString, name);
+        QFETCH(QString, description);
+        kolvex::ui::MainWindow window;
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        auto* widget = window.findChild<QWidget*>(control);
+        QVERIFY(widget);
+        QCOMPARE(accessible(widget, QAccessible::Name), name);
+        QCOMPARE(accessible(widget, QAccessible::Description), description);
+        qInfo().noquote() << control << "name:" << accessible(widget, QAccessible::Name)
+                          << "| description:" << accessible(widget, QAccessible::Description);
+        if (label.isEmpty()) {
+            return;
+        }
+        auto* labelWidget = window.findChild<QLabel*>(label);
+        QCOMPARE(labelWidget->buddy(), widget);
+        // The label is reported as what labels the box.
+        QStringList labelledBy;
+        const auto relations =
+            QAccessible::queryAccessibleInterface(widget)->relations(QAccessible::Label);
+        for (const auto& relation : relations) {
+            labelledBy << relation.first->text(QAccessible::Name);
+        }
+        QCOMPARE(labelledBy, QStringList{labelWidget->text()});
+    }
+
+    // The pictures at the screen's pixel ratio (the test runs again at a scale factor of 2): the
+    // same size in device-independent pixels, drawn with every pixel of the screen.
+    void picturesAtTheScreensPixelRatio() {
+        kolvex::ui::MainWindow window;
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        const qreal ratio = window.devicePixelRatioF();
+        qInfo() << "device pixel ratio" << ratio;
+        kolvex::ui::AboutWindow::open();
+        QWidget* about = nullptr;
+        for (QWidget* top : QApplication::topLevelWidgets()) {
+            if (top->objectName() == QLatin1String("Form1") && top->isVisible()) {
+                about = top;
+            }
+        }
+        QVERIFY(about);
+        const struct {
+            QLabel* label;
+            QSize size;
+        } pictures[] = {
+            {window.findChild<QLabel*>(QStringLiteral("Picture1")), {143, 191}},
+            {window.findChild<QLabel*>(QStringLiteral("Picture2")), {142, 191}},
+            {about->findChild<QLabel*>(QStringLiteral("Picture1")), {32, 32}},
+        };
+        for (const auto& picture : pictures) {
+            const QPixmap shown = picture.label->pixmap();
+            QCOMPARE(shown.deviceIndependentSize().toSize(), picture.size);
+            QCOMPARE(shown.devicePixelRatio(), ratio);
+            QCOMPARE(shown.size(), (QSizeF(picture.size) * ratio).toSize());
+        }
+        if (ratio == 1.0) {
+            // The about window shows the window icon itself: 16 colours.
+            const QImage icon = pictures[2].label->pixmap().toImage();
+            QSet<QRgb> colours;
+            for (int y = 0; y < icon.height(); ++y) {
+                for (int x = 0; x < icon.width(); ++x) {
+                    colours.insert(icon.pixel(x, y));
+                }
+            }
+            QVERIFY(colours.size() <= 16);
+        }
+        if (const QByteArray shot = qgetenv("KOLVEX_SCREENSHOT"); !shot.isEmpty()) {
+            QVERIFY(window.grab().save(QString::fromLocal8Bit(shot)));
+        }
+        about->close();
+    }
+
+    void viewerStartAndEndKeys() {
+        QTemporaryDir folder;
+        const QString path = folder.filePath(QStringLiteral("long.txt"));
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        for (int line = 0; line < 2000; ++line) {
+            file.write(QByteArray("line ") + QByteArray::number(line) + QByteArray(300, '.') +
+                       "\n");
+        }
+        file.close();
+        kolvex::ui::MainWindow caller;
+        whileModal([&] { kolvex::ui::FileViewer::showFile(&caller, path); },
+                   [](QWidget& viewer) {
+                       auto* view = viewer.findChild<QAbstractScrollArea*>(QStringLiteral("rtfView"));
+                       QVERIFY(view);
+                       QScrollBar* vertical = view->verticalScrollBar();
+                       QScrollBar* horizontal = view->horizontalScrollBar();
+                       QTRY_VERIFY(vertical->maximum() > 1000);
+                       const auto press = [view](Qt::Key key, Qt::KeyboardModifiers modifiers) {
+                           QTest::keyClick(view, key, modifiers);
+                       };
+                       horizontal->setValue(40);
+                       press(Qt::Key_End, Qt::ControlModifier);
+                       QCOMPARE(vertical->value(), vertical->maximum());
+                       QCOMPARE(horizontal->value(), 0);
+                       press(Qt::Key_Home, Qt::ControlModifier);
+                       QCOMPARE(vertical->value(), 0);
+                       press(Qt::Key_End, Qt::NoModifier);
+                       QCOMPARE(vertical->value(), vertical->maximum());
+                       horizontal->setValue(40);
+                       press(Qt::Key_Home, Qt::NoModifier);
+                       QCOMPARE(vertical->value(), 0);
+                       QCOMPARE(horizontal->value(), 0);
+                   });
     }
 
     void fileDialogSpeaksRussianAndItsColumnsFit() {
@@ -147,9 +336,68 @@ private slots:
             },
             [&](QWidget& box) {
                 QVERIFY(qobject_cast<QMessageBox*>(&box));
-                QCOMPARE(QString::fromUtf8(x11Name(box)), title);
+                QCOMPARE(QString::fromUtf8(x11Property(box, "_NET_WM_NAME")), title);
             });
     }
+
+    // Under a window manager: the outer frame, title bar included, in the middle of the screen.
+    void centredByTheOuterFrame() {
+        if (!onX11() || windowManager_.state() != QProcess::Running) {
+            QSKIP("needs X11 and a window manager (openbox) to frame the window");
+        }
+        kolvex::ui::MainWindow window;
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        // Framed: the frame is larger than the client area.
+        QTRY_VERIFY(window.frameGeometry().height() > window.height());
+        const QRect screen = window.screen()->geometry();
+        QTRY_COMPARE(window.frameGeometry().topLeft(),
+                     screen.topLeft() +
+                         QPoint(kolvex::ui::centredEdge(screen.width(), window.frameGeometry().width()),
+                                kolvex::ui::centredEdge(screen.height(),
+                                                        window.frameGeometry().height())));
+        qInfo() << "frame" << window.frameGeometry() << "client" << window.geometry();
+    }
+
+    // The about window and the viewer ask for no task bar entry; the main window keeps its own.
+    void taskBarEntries() {
+        if (!onX11()) {
+            QSKIP("the task bar hint is an X11 window state; this run is not on X11");
+        }
+        kolvex::ui::MainWindow window;
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QVERIFY(!hasState(window, "_NET_WM_STATE_SKIP_TASKBAR"));
+        kolvex::ui::AboutWindow::open();
+        QWidget* about = QApplication::activeWindow();
+        QTRY_VERIFY((about = QApplication::activeWindow()) && about->objectName() == "Form1");
+        QVERIFY(hasState(*about, "_NET_WM_STATE_SKIP_TASKBAR"));
+        about->close();
+
+        QTemporaryDir folder;
+        QFile file(folder.filePath(QStringLiteral("a.txt")));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.close();
+        whileModal([&] { kolvex::ui::FileViewer::showFile(&window, file.fileName()); },
+                   [](QWidget& viewer) {
+                       QCOMPARE(viewer.objectName(), QStringLiteral("frmView"));
+                       QVERIFY(hasState(viewer, "_NET_WM_STATE_SKIP_TASKBAR"));
+                   });
+    }
+
+private:
+    static bool rootHas(const char* name) {
+        xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(x11())).data;
+        xcb_get_property_reply_t* property = xcb_get_property_reply(
+            x11(),
+            xcb_get_property(x11(), 0, screen->root, atom(name), XCB_GET_PROPERTY_TYPE_ANY, 0, 1),
+            nullptr);
+        const bool has = property && property->type != XCB_ATOM_NONE;
+        std::free(property);
+        return has;
+    }
+
+    QProcess windowManager_;
 };
 
 QTEST_MAIN(DesktopTest)

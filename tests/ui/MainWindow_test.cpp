@@ -88,6 +88,7 @@ private slots:
     void browseDialogAcceptsNewName();
     void drop();
     void viewerAndAboutWindow();
+    void enterInAPasswordBox();
 
 private:
     template <typename Control> Control* control(const char* name) const {
@@ -256,8 +257,10 @@ void MainWindowTest::startUp() {
             QVERIFY(!widget->font().bold());
         }
     }
-    QCOMPARE(control<QLabel>("Picture1")->pixmap().size(), QSize(143, 191));
-    QCOMPARE(control<QLabel>("Picture2")->pixmap().size(), QSize(142, 191));
+    QCOMPARE(control<QLabel>("Picture1")->pixmap().deviceIndependentSize().toSize(),
+             QSize(143, 191));
+    QCOMPARE(control<QLabel>("Picture2")->pixmap().deviceIndependentSize().toSize(),
+             QSize(142, 191));
 
     for (const char* name : {"txtPassword1", "txtPassword2"}) {
         auto* box = control<QLineEdit>(name);
@@ -685,6 +688,40 @@ void MainWindowTest::viewerAndAboutWindow() {
         QCOMPARE(aboutWindows().size(), 1);
         aboutWindows().constFirst()->close();
     }
+}
+
+// Enter in either password box presses the one of «Кодировать» and «Декодировать» that is
+// enabled, and nothing when neither is.
+void MainWindowTest::enterInAPasswordBox() {
+    const QString path = file(QStringLiteral("notes.txt"), "plain notes");
+    select(path);
+    typePasswords(QStringLiteral("пароль"), QStringLiteral("пароль"));
+    QTest::keyClick(control<QLineEdit>("txtPassword2"), Qt::Key_Return);
+    QVERIFY(messages.empty());
+    QCOMPARE(state(), kSealedFile);
+    QVERIFY(bytes(path).startsWith("[Kolvex]"));
+
+    QTest::keyClick(control<QLineEdit>("txtPassword1"), Qt::Key_Enter);
+    QVERIFY(messages.empty());
+    QCOMPARE(state(), kPlainFile);
+    QCOMPARE(bytes(path), QByteArray("plain notes"));
+
+    // Differing boxes: the seal's own check speaks.
+    control<QLineEdit>("txtPassword2")->setText(QStringLiteral("другой"));
+    QTest::keyClick(control<QLineEdit>("txtPassword1"), Qt::Key_Return);
+    QCOMPARE(messages.size(), std::size_t{1});
+    QCOMPARE(messages[0].text, kMismatch);
+    QCOMPARE(bytes(path), QByteArray("plain notes"));
+
+    // No file: both buttons disabled, and Enter does nothing. The box is disabled for the user;
+    // the key is sent to it directly.
+    messages.clear();
+    select(folder->filePath(QStringLiteral("missing")));
+    QCOMPARE(state(), kNoFile);
+    auto* box = control<QLineEdit>("txtPassword1");
+    box->setEnabled(true);
+    QTest::keyClick(box, Qt::Key_Return);
+    QVERIFY(messages.empty());
 }
 
 QTEST_MAIN(MainWindowTest)
