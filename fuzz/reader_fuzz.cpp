@@ -59,7 +59,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             writer.append(std::string_view(body).substr(0, body.size() / 3));
             writer.append(std::string_view(body).substr(body.size() / 3));
             writer.finish();
-            require(out.commit());
+            require(out.commit() == SafeReplacement::Committed::Durable);
         }
         struct stat written {};
         require(::stat(path.c_str(), &written) == 0);
