@@ -1,25 +1,34 @@
-// Sealing and opening a 256 MiB file of random bytes, beside cp of the same file followed by
-// sync: wall time, MB/s of the plain size and peak memory. Each operation runs as a child
-// process of its own (this program, started again in its file mode), so its peak memory is its
-// own alone.
+// Sealing and opening beside cp + sync and beside the floor: a program that only reads the
+// file, writes a new file of the same size as the operation's output, syncs it and renames it
+// over the file, as the operation does, without computing anything. Each run is a whole process
+// of its own (this program, started again in one of its modes), timed from fork to exit, with its
+// own peak memory. Every figure is the median of the rounds, all kinds taking turns in each.
 //
-//   seal_bench [folder]                     the benchmark, in a temporary folder under folder
-//   seal_bench seal|open FILE PASSWORD-FILE  seals or opens FILE; the password is the first line
-//                                            of PASSWORD-FILE, or of standard input for "-"
+//   seal_bench [--folder DIR] [--sizes MIB,...] [--threads N,...] [--rounds R]
+//   seal_bench --memory [--folder DIR] [--sizes MIB,...]   peak memory of whole runs
+//   seal_bench seal|open FILE PASSWORD-FILE|- [THREADS]    seals or opens FILE
+//   seal_bench floor FILE SIZE                               the floor: read FILE, write SIZE
+#include "container/Pipeline.h"
+#include "container/SealedFormat.h"
 #include "container/Sealing.h"
 #include "runtime/FileError.h"
 #include "runtime/Wipe.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <map>
 #include <random>
+#include <sstream>
 #include <string>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -28,7 +37,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr std::uint64_t kSize = std::uint64_t{256} << 20;
+constexpr std::size_t kFloorChunk = std::size_t{1} << 20;
 
 // The first line of the stream, without its line end.
 std::string readPassword(std::istream& in) {
@@ -40,7 +49,8 @@ std::string readPassword(std::istream& in) {
     return password;
 }
 
-int runFileMode(const std::string& mode, const std::string& path, const std::string& source) {
+int runFileMode(const std::string& mode, const std::string& path, const std::string& source,
+                unsigned threads) {
     std::string password;
     kolvex::WipeOnExit wipePassword(password);
     if (source == "-") {
@@ -55,8 +65,9 @@ int runFileMode(const std::string& mode, const std::string& path, const std::str
     }
     try {
         const kolvex::Outcome outcome =
-            mode == "seal" ? kolvex::sealFile(path, password, kolvex::SystemClock())
-                           : kolvex::openSealedFile(path, password);
+            mode == "seal"
+                ? kolvex::sealFile(path, password, kolvex::SystemClock(), {}, threads)
+                : kolvex::openSealedFile(path, password, {}, threads);
         std::cout << kolvex::outcomeName(outcome) << "\n";
         return outcome == kolvex::Outcome::Done ? 0 : 1;
     } catch (const kolvex::FileError& error) {
@@ -65,9 +76,61 @@ int runFileMode(const std::string& mode, const std::string& path, const std::str
     }
 }
 
+[[noreturn]] void fail(const char* what) {
+    std::perror(what);
+    std::exit(2);
+}
+
+// Reads the file through, writes size bytes to an unnamed file in its folder, syncs it, names it
+// and renames it over the file, then syncs the folder: the operations' own steps, minus the work.
+int runFloor(const std::string& path, std::uint64_t size) {
+    const std::string folder = fs::path(path).parent_path().string();
+    const int in = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    const int out = ::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+    if (in < 0 || out < 0) {
+        fail("open");
+    }
+    void* buffer = std::aligned_alloc(4096, kFloorChunk);
+    std::memset(buffer, 'x', kFloorChunk);
+    for (;;) {
+        const ssize_t got = ::read(in, buffer, kFloorChunk);
+        if (got < 0) {
+            fail("read");
+        }
+        if (got == 0) {
+            break;
+        }
+    }
+    for (std::uint64_t left = size; left > 0;) {
+        const std::size_t take = static_cast<std::size_t>(std::min<std::uint64_t>(left, kFloorChunk));
+        const ssize_t put = ::write(out, buffer, take);
+        if (put <= 0) {
+            fail("write");
+        }
+        left -= static_cast<std::uint64_t>(put);
+    }
+    if (::fsync(out) != 0) {
+        fail("fsync");
+    }
+    const std::string self = "/proc/self/fd/" + std::to_string(out);
+    const std::string named = path + ".floor";
+    if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, named.c_str(), AT_SYMLINK_FOLLOW) != 0 ||
+        ::rename(named.c_str(), path.c_str()) != 0) {
+        fail("link and rename");
+    }
+    ::close(out);
+    ::close(in);
+    const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir < 0 || ::fsync(dir) != 0) {
+        fail("folder sync");
+    }
+    ::close(dir);
+    std::free(buffer);
+    return 0;
+}
+
 struct Run {
     double seconds = 0;
-    double cpuSeconds = 0; // user and system
     long peakKiB = 0;
     int status = 0;
 };
@@ -83,8 +146,7 @@ Run runChild(const std::vector<std::string>& args) {
     const auto start = std::chrono::steady_clock::now();
     const pid_t pid = ::fork();
     if (pid < 0) {
-        std::perror("fork");
-        std::exit(2);
+        fail("fork");
     }
     if (pid == 0) {
         // Only the figures on standard output; failures still reach standard error.
@@ -98,23 +160,22 @@ Run runChild(const std::vector<std::string>& args) {
     Run run;
     rusage usage{};
     if (::wait4(pid, &run.status, 0, &usage) != pid) {
-        std::perror("wait4");
-        std::exit(2);
+        fail("wait4");
     }
     run.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     run.peakKiB = usage.ru_maxrss;
-    const auto seconds = [](const timeval& t) {
-        return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6;
-    };
-    run.cpuSeconds = seconds(usage.ru_utime) + seconds(usage.ru_stime);
+    if (run.status != 0) {
+        std::fprintf(stderr, "failed: %s %s\n", args[0].c_str(), args.size() > 1 ? args[1].c_str() : "");
+        std::exit(1);
+    }
     return run;
 }
 
-void writeRandomFile(const fs::path& path) {
+void writeRandomFile(const fs::path& path, std::uint64_t size) {
     std::ofstream out(path, std::ios::binary);
     std::mt19937_64 rng(1);
     std::vector<std::uint64_t> block(std::size_t{1} << 17);
-    for (std::uint64_t written = 0; written < kSize; written += block.size() * 8) {
+    for (std::uint64_t written = 0; written < size; written += block.size() * 8) {
         for (auto& word : block) {
             word = rng();
         }
@@ -142,58 +203,169 @@ bool sameContent(const fs::path& a, const fs::path& b) {
     return x.eof() && y.eof();
 }
 
-void report(const char* name, const Run& run) {
-    const double mb = static_cast<double>(kSize) / 1e6;
-    std::printf("%-10s %6.2f s (cpu %5.2f s) %8.1f MB/s %7.1f MiB peak%s\n", name, run.seconds,
-                run.cpuSeconds, mb / run.seconds, static_cast<double>(run.peakKiB) / 1024.0,
-                run.status == 0 ? "" : "  (failed)");
+std::vector<unsigned> numbers(const std::string& list) {
+    std::vector<unsigned> values;
+    std::stringstream in(list);
+    for (std::string item; std::getline(in, item, ',');) {
+        values.push_back(static_cast<unsigned>(std::stoul(item)));
+    }
+    return values;
 }
 
-int runBenchmark(const std::string& self, const fs::path& parent) {
-    std::string pattern = (parent / "seal-bench-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) == nullptr) {
-        std::perror("mkdtemp");
-        return 2;
-    }
-    const fs::path dir = pattern;
-    const fs::path original = dir / "original";
-    const fs::path copy = dir / "copy";
-    const fs::path work = dir / "work";
-    const fs::path password = dir / "password";
-    std::ofstream(password) << "bench password\n";
-    writeRandomFile(original);
-    fs::copy_file(original, work);
-    ::sync();
+double median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
 
-    std::printf("file: %llu MiB of random bytes in %s\n",
-                static_cast<unsigned long long>(kSize >> 20), dir.c_str());
-    const Run cp = runChild({"/bin/sh", "-c", "cp \"$0\" \"$1\" && sync", original, copy});
-    const Run seal = runChild({self, "seal", work, password});
-    const std::uint64_t sealedSize = fs::file_size(work);
-    const Run open = runChild({self, "open", work, password});
-    report("cp + sync", cp);
-    report("seal", seal);
-    report("open", open);
-    std::printf("sealed size %.3f x the plain size; seal %.2f x, open %.2f x the copy's time\n",
-                static_cast<double>(sealedSize) / static_cast<double>(kSize),
-                seal.seconds / cp.seconds, open.seconds / cp.seconds);
-    const bool same = sameContent(original, work);
-    std::printf("opened content %s the original\n", same ? "equals" : "DIFFERS FROM");
-    fs::remove_all(dir);
-    return same && cp.status == 0 && seal.status == 0 && open.status == 0 ? 0 : 1;
+struct Setup {
+    std::string self;
+    fs::path dir;
+    fs::path password;
+};
+
+// Copies the source to the work file outside the timing, syncs it, and times one run on it.
+Run onCopy(const fs::path& source, const fs::path& work, const std::vector<std::string>& args) {
+    fs::copy_file(source, work, fs::copy_options::overwrite_existing);
+    const int fd = ::open(work.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0 || ::fsync(fd) != 0) {
+        fail("sync of the copy");
+    }
+    ::close(fd);
+    return runChild(args);
+}
+
+void benchmarkSize(const Setup& setup, std::uint64_t mib, const std::vector<unsigned>& threads,
+                   int rounds) {
+    const std::uint64_t size = mib << 20;
+    const fs::path original = setup.dir / "original";
+    const fs::path sealed = setup.dir / "sealed";
+    const fs::path work = setup.dir / "work";
+    const fs::path copy = setup.dir / "copy";
+    writeRandomFile(original, size);
+    fs::copy_file(original, sealed, fs::copy_options::overwrite_existing);
+    runChild({setup.self, "seal", sealed.string(), setup.password.string()});
+    const std::uint64_t sealedSize = fs::file_size(sealed);
+
+    std::map<std::string, std::vector<double>> times;
+    for (int round = 0; round < rounds; ++round) {
+        fs::remove(copy);
+        times["cp + sync"].push_back(
+            runChild({"/bin/sh", "-c", "cp \"$0\" \"$1\" && sync \"$1\"", original.string(),
+                      copy.string()})
+                .seconds);
+        times["floor seal"].push_back(
+            onCopy(original, work, {setup.self, "floor", work.string(), std::to_string(sealedSize)})
+                .seconds);
+        times["floor open"].push_back(
+            onCopy(sealed, work, {setup.self, "floor", work.string(), std::to_string(size)})
+                .seconds);
+        for (const unsigned t : threads) {
+            times["seal " + std::to_string(t)].push_back(
+                onCopy(original, work,
+                       {setup.self, "seal", work.string(), setup.password.string(),
+                        std::to_string(t)})
+                    .seconds);
+            times["open " + std::to_string(t)].push_back(
+                onCopy(sealed, work,
+                       {setup.self, "open", work.string(), setup.password.string(),
+                        std::to_string(t)})
+                    .seconds);
+            if (round == 0 && !sameContent(original, work)) {
+                std::fprintf(stderr, "opened content differs from the original\n");
+                std::exit(1);
+            }
+        }
+    }
+    const double cp = median(times["cp + sync"]);
+    const double floorSeal = median(times["floor seal"]);
+    const double floorOpen = median(times["floor open"]);
+    std::printf("\n%llu MiB (sealed %.3f x), medians of %d rounds, seconds:\n",
+                static_cast<unsigned long long>(mib),
+                static_cast<double>(sealedSize) / static_cast<double>(size), rounds);
+    std::printf("  cp + sync %.3f   floor seal %.3f (%.2f x cp)   floor open %.3f (%.2f x cp)\n", cp,
+                floorSeal, floorSeal / cp, floorOpen, floorOpen / cp);
+    std::printf("  %-8s %8s %9s %8s %8s %9s %8s\n", "threads", "seal", "x floor", "x cp", "open",
+                "x floor", "x cp");
+    for (const unsigned t : threads) {
+        const double seal = median(times["seal " + std::to_string(t)]);
+        const double open = median(times["open " + std::to_string(t)]);
+        std::printf("  %-8u %8.3f %9.2f %8.2f %8.3f %9.2f %8.2f\n", t, seal, seal / floorSeal,
+                    seal / cp, open, open / floorOpen, open / cp);
+    }
+    fs::remove(original);
+    fs::remove(sealed);
+    fs::remove(work);
+    fs::remove(copy);
+}
+
+void measureMemory(const Setup& setup, std::uint64_t mib) {
+    const fs::path work = setup.dir / "work";
+    writeRandomFile(work, mib << 20);
+    const Run seal = runChild({setup.self, "seal", work.string(), setup.password.string()});
+    const Run open = runChild({setup.self, "open", work.string(), setup.password.string()});
+    std::printf("%6llu MiB: seal %.2f s, peak %.1f MiB; open %.2f s, peak %.1f MiB\n",
+                static_cast<unsigned long long>(mib), seal.seconds,
+                static_cast<double>(seal.peakKiB) / 1024.0, open.seconds,
+                static_cast<double>(open.peakKiB) / 1024.0);
+    fs::remove(work);
 }
 
 } // namespace
 
 int main(int argc, char** argv) {
-    const std::string self = fs::canonical("/proc/self/exe").string();
-    if (argc == 4 && (std::strcmp(argv[1], "seal") == 0 || std::strcmp(argv[1], "open") == 0)) {
-        return runFileMode(argv[1], argv[2], argv[3]);
+    const std::vector<std::string> args(argv + 1, argv + argc);
+    if (args.size() >= 3 && (args[0] == "seal" || args[0] == "open")) {
+        const unsigned threads = args.size() >= 4 ? static_cast<unsigned>(std::stoul(args[3]))
+                                                   : kolvex::Pipeline::defaultThreads();
+        return runFileMode(args[0], args[1], args[2], threads);
     }
-    if (argc <= 2) {
-        return runBenchmark(self, argc == 2 ? fs::path(argv[1]) : fs::temp_directory_path());
+    if (args.size() == 3 && args[0] == "floor") {
+        return runFloor(args[1], std::stoull(args[2]));
     }
-    std::cerr << "usage: " << argv[0] << " [folder]\n"
-              << "       " << argv[0] << " seal|open FILE PASSWORD-FILE|-\n";
-    return 2;
+    fs::path parent = fs::temp_directory_path();
+    bool memory = false;
+    std::string sizes;
+    std::string threads = "1,2,4,8";
+    int rounds = 5;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const bool hasValue = i + 1 < args.size();
+        if (args[i] == "--memory") {
+            memory = true;
+        } else if (args[i] == "--folder" && hasValue) {
+            parent = args[++i];
+        } else if (args[i] == "--sizes" && hasValue) {
+            sizes = args[++i];
+        } else if (args[i] == "--threads" && hasValue) {
+            threads = args[++i];
+        } else if (args[i] == "--rounds" && hasValue) {
+            rounds = std::stoi(args[++i]);
+        } else {
+            std::cerr << "usage: seal_bench [--folder DIR] [--sizes MIB,...] [--threads N,...] "
+                         "[--rounds R]\n"
+                         "       seal_bench --memory [--folder DIR] [--sizes MIB,...]\n"
+                         "       seal_bench seal|open FILE PASSWORD-FILE|- [THREADS]\n"
+                         "       seal_bench floor FILE SIZE\n";
+            return 2;
+        }
+    }
+    if (sizes.empty()) {
+        sizes = memory ? "256,4096" : "256,1024";
+    }
+    std::string pattern = (parent / "seal-bench-XXXXXX").string();
+    if (::mkdtemp(pattern.data()) == nullptr) {
+        fail("mkdtemp");
+    }
+    Setup setup{fs::canonical("/proc/self/exe").string(), pattern, fs::path(pattern) / "password"};
+    std::ofstream(setup.password) << "bench password\n";
+    std::printf("in %s; %u threads by default\n", setup.dir.c_str(),
+                kolvex::Pipeline::defaultThreads());
+    for (const unsigned mib : numbers(sizes)) {
+        if (memory) {
+            measureMemory(setup, mib);
+        } else {
+            benchmarkSize(setup, mib, numbers(threads), rounds);
+        }
+    }
+    fs::remove_all(setup.dir);
+    return 0;
 }

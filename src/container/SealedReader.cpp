@@ -36,6 +36,11 @@ SealedReader::~SealedReader() {
 
 std::size_t SealedReader::readBody(std::string& chunk, std::size_t count) {
     chunk.resize(count);
+    chunk.resize(readBody(chunk.data(), count));
+    return chunk.size();
+}
+
+std::size_t SealedReader::readBody(char* into, std::size_t count) {
     std::size_t got = 0;
     while (got < count && (position_ < end_ || fill())) {
         // The run up to the next line end, copied whole: lines are long, line ends few.
@@ -45,7 +50,7 @@ std::size_t SealedReader::readBody(std::string& chunk, std::size_t count) {
         const std::size_t beforeCr = stop == nullptr ? n : static_cast<std::size_t>(stop - begin);
         stop = static_cast<const char*>(std::memchr(begin, '\n', beforeCr));
         const std::size_t run = stop == nullptr ? beforeCr : static_cast<std::size_t>(stop - begin);
-        std::memcpy(chunk.data() + got, begin, run);
+        std::memcpy(into + got, begin, run);
         got += run;
         position_ += run;
         if (run < n) { // passes over the line end, a CR LF at once
@@ -53,7 +58,6 @@ std::size_t SealedReader::readBody(std::string& chunk, std::size_t count) {
                 begin[run] == '\r' && position_ + 1 < end_ && begin[run + 1] == '\n' ? 2 : 1;
         }
     }
-    chunk.resize(got);
     return got;
 }
 

@@ -25,8 +25,13 @@ public:
     // The first line, at most its first 24 characters.
     const std::string& header() const noexcept { return header_; }
 
+    // The file's size as it was opened.
+    std::uint64_t size() const noexcept { return file_.size(); }
+
     // Replaces chunk with the next body characters, up to count of them; fewer only at the end.
     std::size_t readBody(std::string& chunk, std::size_t count);
+    // Writes the next body characters, up to count of them, at into; fewer only at the end.
+    std::size_t readBody(char* into, std::size_t count);
 
     // Reads the rest of the body without keeping it: its length in characters, or nothing when
     // one of them lies outside the armour alphabet.

@@ -4,10 +4,10 @@
 #include "container/Hash.h"
 #include "container/SealedFormat.h"
 #include "container/SealedReader.h"
-#include "container/SealedWriter.h"
 #include "runtime/CodePage.h"
 #include "runtime/FileChanged.h"
 #include "runtime/FileError.h"
+#include "runtime/Generator.h"
 #include "runtime/InputFile.h"
 #include "runtime/SafeReplacement.h"
 #include "runtime/Wipe.h"
@@ -19,12 +19,6 @@
 
 namespace kolvex {
 namespace {
-
-// Chunks of whole armour groups (3 codes, 4 characters), so that passing the content through
-// the cipher piece by piece gives exactly what one pass over the whole text would.
-constexpr std::size_t kGroups = 1 << 14;
-constexpr std::size_t kContentChunk = 3 * kGroups;
-constexpr std::size_t kBodyChunk = 4 * kGroups;
 
 // The outcome that refuses a replacement, nothing when it may go ahead.
 std::optional<Outcome> refusal(SafeReplacement::Check check) {
@@ -59,7 +53,8 @@ Outcome committed(SafeReplacement& replacement) {
 
 // Runs the work on the replacement and ends it: a refusal after writing began drops the new
 // content, a file changed meanwhile and memory running out are outcomes, and a new file that
-// cannot be removed is reported with whatever ended the work.
+// cannot be removed is reported with whatever ended the work. Memory running out before the
+// replacement is made is the callers' to catch.
 template <typename Work> Outcome replacing(const std::string& path, Work work) {
     try {
         std::optional<SafeReplacement> replacement;
@@ -87,9 +82,24 @@ template <typename Work> Outcome replacing(const std::string& path, Work work) {
             throw;
         }
         return Outcome::Changed;
-    } catch (const std::bad_alloc&) {
-        return Outcome::OutOfMemory;
     }
+}
+
+// Whether the file now begins with the signature.
+bool beginsWithSignature(InputFile file) {
+    char start[kSignature.size()];
+    const std::size_t got = file.read(start, sizeof start);
+    return std::string_view(start, got) == kSignature;
+}
+
+// The body length of a sealed file of that size in lines of 70 characters: what progress counts
+// towards, exact for every file that sealing wrote.
+std::uint64_t bodyLengthOfSize(std::uint64_t fileSize) {
+    const std::uint64_t afterHeader =
+        fileSize - std::min(fileSize, kHeaderLength + kLineEnd.size());
+    const std::uint64_t lineLength = kLineWidth + kLineEnd.size();
+    const std::uint64_t lines = (afterHeader + lineLength - 1) / lineLength;
+    return afterHeader - std::min(afterHeader, kLineEnd.size() * lines);
 }
 
 // The password check digest of a salt digest and the password codes.
@@ -133,113 +143,102 @@ const char* outcomeName(Outcome outcome) {
         return "Changed";
     case Outcome::OutOfMemory:
         return "OutOfMemory";
+    case Outcome::Cancelled:
+        return "Cancelled";
     }
     return "unknown";
 }
 
-Outcome sealFile(const std::string& path, std::string_view password, const Clock& clock) {
-    std::optional<std::string> codes = toWindows1251(password);
-    if (!codes) {
-        return Outcome::PasswordNotEncodable;
-    }
-    WipeOnExit wipeCodes(*codes);
-    return replacing(path, [&](SafeReplacement& replacement) {
-        InputFile content = replacement.content();
-        if (const auto refused = refusal(replacement.check(sealedFileSize(content.size())))) {
-            return *refused;
+Outcome sealFile(const std::string& path, std::string_view password, const Clock& clock,
+                 const Progress& progress, unsigned threads) {
+    try {
+        std::optional<std::string> codes = toWindows1251(password);
+        if (!codes) {
+            return Outcome::PasswordNotEncodable;
         }
-        // Read straight into the text that the cipher takes over, and wipes, instead of a copy.
-        std::string piece(kContentChunk, '\0');
-        WipeOnExit wipePiece(piece);
-        piece.resize(content.read(piece.data(), piece.size()));
-        // Sealed from elsewhere since the window looked at it: sealing it again would hide it.
-        if (piece.starts_with(kSignature)) {
-            return Outcome::AlreadySealed;
-        }
-
-        const LocalTime now = clock.now();
-        std::string saltDigest = Hash(dateText(now) + secondsText(now.secondsSinceMidnight));
-        WipeOnExit wipeSalt(saltDigest);
-        std::string check = checkDigest(saltDigest, *codes);
-        WipeOnExit wipeCheck(check);
-        std::string header = composeHeader(saltDigest, check);
-        WipeOnExit wipeHeader(header);
-
-        // Keyed only now: the digests above reset the shared generator.
-        Cipher cipher;
-        cipher.KeyString(header);
-        SealedWriter writer(replacement, header);
-        for (;;) {
-            const bool last = piece.size() < kContentChunk;
-            cipher.Text(std::move(piece));
-            cipher.DoXor();
-            cipher.Stretch();
-            writer.append(cipher.Text());
-            if (last) {
-                break;
+        WipeOnExit wipeCodes(*codes);
+        return replacing(path, [&](SafeReplacement& replacement) {
+            InputFile content = replacement.content();
+            if (const auto refused = refusal(replacement.check(sealedFileSize(content.size())))) {
+                return *refused;
             }
-            piece.assign(kContentChunk, '\0');
-            piece.resize(content.read(piece.data(), piece.size()));
-        }
-        writer.finish();
-        return committed(replacement);
-    });
+            // Sealed from elsewhere since the window looked at it: sealing it again would hide it.
+            if (beginsWithSignature(replacement.content())) {
+                return Outcome::AlreadySealed;
+            }
+
+            const LocalTime now = clock.now();
+            std::string saltDigest = Hash(dateText(now) + secondsText(now.secondsSinceMidnight));
+            WipeOnExit wipeSalt(saltDigest);
+            std::string check = checkDigest(saltDigest, *codes);
+            WipeOnExit wipeCheck(check);
+            std::string headerLine = composeHeader(saltDigest, check);
+            WipeOnExit wipeHeader(headerLine);
+
+            // Keyed only now: the digests above reset the shared generator.
+            Cipher cipher;
+            cipher.KeyString(headerLine);
+            headerLine.append(kLineEnd);
+            const Pipeline::Result result = Pipeline::run(
+                Pipeline::Direction::Seal, generator(),
+                [&content](char* into, std::size_t count) { return content.read(into, count); },
+                [&replacement](std::string_view bytes) { replacement.write(bytes); }, headerLine,
+                content.size(), progress, threads);
+            if (result == Pipeline::Result::Cancelled || progress.cancelled()) {
+                return Outcome::Cancelled;
+            }
+            return committed(replacement);
+        });
+    } catch (const std::bad_alloc&) {
+        return Outcome::OutOfMemory;
+    }
 }
 
-Outcome openSealedFile(const std::string& path, std::string_view password) {
-    std::optional<std::string> codes = toWindows1251(password);
-    if (!codes) {
-        return Outcome::PasswordNotEncodable;
-    }
-    WipeOnExit wipeCodes(*codes);
-    return replacing(path, [&](SafeReplacement& replacement) {
-        std::string header = SealedReader(replacement.content()).header();
-        WipeOnExit wipeHeader(header);
-        std::string saltDigest =
-            header.substr(std::min(kSignature.size(), header.size()), kDigestLength);
-        WipeOnExit wipeSalt(saltDigest);
-        std::string check = checkDigest(saltDigest, *codes);
-        WipeOnExit wipeCheck(check);
-        // The first occurrence counts: a check digest found earlier in the line refuses it.
-        if (header.find(check) != kCheckDigestOffset) {
-            return Outcome::WrongPassword;
+Outcome openSealedFile(const std::string& path, std::string_view password, const Progress& progress,
+                       unsigned threads) {
+    try {
+        std::optional<std::string> codes = toWindows1251(password);
+        if (!codes) {
+            return Outcome::PasswordNotEncodable;
         }
-
-        // Every character is checked and counted before anything is written.
-        const std::optional<std::uint64_t> bodyLength =
-            SealedReader(replacement.content()).armourBodyLength();
-        if (!bodyLength) {
-            return Outcome::Damaged;
-        }
-        if (const auto refused = refusal(replacement.check(contentSize(*bodyLength)))) {
-            return *refused;
-        }
-
-        Cipher cipher;
-        cipher.KeyString(header);
-        SealedReader reader(replacement.content());
-        std::string body;
-        std::string plain;
-        WipeOnExit wipePlain(plain);
-        std::uint64_t read = 0;
-        while (const std::size_t got = reader.readBody(body, kBodyChunk)) {
-            // The file was written since it was checked: what it holds now is left as it is.
-            if (!isArmour(body)) {
-                return Outcome::Changed;
+        WipeOnExit wipeCodes(*codes);
+        return replacing(path, [&](SafeReplacement& replacement) {
+            SealedReader reader(replacement.content());
+            std::string header = reader.header();
+            WipeOnExit wipeHeader(header);
+            std::string saltDigest =
+                header.substr(std::min(kSignature.size(), header.size()), kDigestLength);
+            WipeOnExit wipeSalt(saltDigest);
+            std::string check = checkDigest(saltDigest, *codes);
+            WipeOnExit wipeCheck(check);
+            // The first occurrence counts: a check digest found earlier in the line refuses it.
+            if (header.find(check) != kCheckDigestOffset) {
+                return Outcome::WrongPassword;
             }
-            read += got;
-            cipher.Text(body);
-            cipher.Shrink();
-            cipher.DoXor();
-            plain = cipher.Text();
-            replacement.write(plain);
-            wipe(plain);
-        }
-        if (read != *bodyLength || reader.header() != header) {
-            return Outcome::Changed;
-        }
-        return committed(replacement);
-    });
+
+            // One pass: the body is checked while it is decoded, and the new file dropped if it is
+            // damaged. The space it needs is at most what all of the file's bytes would stand for.
+            if (const auto refused = refusal(replacement.check(contentSize(reader.size())))) {
+                return *refused;
+            }
+            Cipher cipher;
+            cipher.KeyString(header);
+            const Pipeline::Result result = Pipeline::run(
+                Pipeline::Direction::Open, generator(),
+                [&reader](char* into, std::size_t count) { return reader.readBody(into, count); },
+                [&replacement](std::string_view bytes) { replacement.write(bytes); }, {},
+                contentSize(bodyLengthOfSize(reader.size())), progress, threads);
+            if (result == Pipeline::Result::Damaged) {
+                return Outcome::Damaged;
+            }
+            if (result == Pipeline::Result::Cancelled || progress.cancelled()) {
+                return Outcome::Cancelled;
+            }
+            return committed(replacement);
+        });
+    } catch (const std::bad_alloc&) {
+        return Outcome::OutOfMemory;
+    }
 }
 
 } // namespace kolvex

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "container/Pipeline.h"
+#include "container/Progress.h"
 #include "runtime/Clock.h"
 
 #include <string>
@@ -25,16 +27,23 @@ enum class Outcome {
     AlreadySealed,        // to be sealed, but it begins with the signature by the time work starts
     Changed,              // changed by another program while Kolvex worked on it
     OutOfMemory,          // the memory ran out during the work
+    Cancelled,            // stopped when asked, before the file was replaced
 };
 
 // The outcome's name as it stands above ("Done", "WrongPassword" ...), for reports and logs.
 const char* outcomeName(Outcome outcome);
 
-// Seals the file at path in place with the password (UTF-8), salted from the clock.
+// Seals the file at path in place with the password (UTF-8), salted from the clock. Reports the
+// content bytes done and stops when asked (Cancelled) through progress; works on that many
+// threads (one: all on the calling thread).
 [[nodiscard]] Outcome sealFile(const std::string& path, std::string_view password,
-                               const Clock& clock);
+                               const Clock& clock, const Progress& progress = {},
+                               unsigned threads = Pipeline::defaultThreads());
 
-// Opens the sealed file at path in place with the password (UTF-8).
-[[nodiscard]] Outcome openSealedFile(const std::string& path, std::string_view password);
+// Opens the sealed file at path in place with the password (UTF-8); progress and threads as for
+// sealing.
+[[nodiscard]] Outcome openSealedFile(const std::string& path, std::string_view password,
+                                     const Progress& progress = {},
+                                     unsigned threads = Pipeline::defaultThreads());
 
 } // namespace kolvex

@@ -104,4 +104,17 @@ char32_t fromWindows1251(unsigned char code) {
     return kHigh[code - 0x80u];
 }
 
+unsigned char lowerWindows1251(unsigned char code) {
+    const char32_t c = fromWindows1251(code);
+    char32_t lower = c;
+    if ((c >= U'A' && c <= U'Z') || (c >= 0x0410 && c <= 0x042F)) {
+        lower = c + 0x20;
+    } else if (c >= 0x0400 && c <= 0x040F) {
+        lower = c + 0x50;
+    } else if (c == 0x0490) {
+        lower = 0x0491;
+    }
+    return lower == c ? code : encode(lower).value_or(code);
+}
+
 } // namespace kolvex

@@ -16,4 +16,8 @@ std::optional<std::string> toWindows1251(std::string_view utf8);
 // The Unicode character of a Windows-1251 code. The one unassigned code, 0x98, gives U+FFFD.
 char32_t fromWindows1251(unsigned char code);
 
+// The code of the small letter of a Windows-1251 capital (Latin or Cyrillic); any other code as
+// it is. For finding text whatever its case.
+unsigned char lowerWindows1251(unsigned char code);
+
 } // namespace kolvex

@@ -55,8 +55,8 @@ std::size_t InputFile::read(char* buffer, std::size_t capacity) {
         static_cast<std::size_t>(std::min<std::uint64_t>(capacity, size_ - offset_));
     std::size_t total = 0;
     while (total < wanted) {
-        const ssize_t got = ::pread(fd_, buffer + total, wanted - total,
-                                    static_cast<off_t>(offset_ + total));
+        const ssize_t got =
+            ::pread(fd_, buffer + total, wanted - total, static_cast<off_t>(offset_ + total));
         if (got < 0) {
             if (errno == EINTR) {
                 continue;
@@ -73,8 +73,7 @@ std::size_t InputFile::read(char* buffer, std::size_t capacity) {
         // Asked for more than there is: the end must be where it was measured.
         char probe;
         ssize_t got;
-        while ((got = ::pread(fd_, &probe, 1, static_cast<off_t>(offset_))) < 0 &&
-               errno == EINTR) {
+        while ((got = ::pread(fd_, &probe, 1, static_cast<off_t>(offset_))) < 0 && errno == EINTR) {
         }
         if (got < 0) {
             throw FileError(FileError::Step::Read, path_, errno);
@@ -84,6 +83,33 @@ std::size_t InputFile::read(char* buffer, std::size_t capacity) {
         }
     }
     return total;
+}
+
+std::size_t InputFile::readAt(std::uint64_t offset, char* buffer, std::size_t capacity) const {
+    std::size_t total = 0;
+    while (total < capacity) {
+        const ssize_t got = ::pread(fd_, buffer + total, capacity - total,
+                                    static_cast<off_t>(offset + total));
+        if (got < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            throw FileError(FileError::Step::Read, path_, errno);
+        }
+        if (got == 0) {
+            break;
+        }
+        total += static_cast<std::size_t>(got);
+    }
+    return total;
+}
+
+FileStamp InputFile::stamp() const {
+    struct stat st {};
+    if (::fstat(fd_, &st) != 0) {
+        throw FileError(FileError::Step::Status, path_, errno);
+    }
+    return FileStamp::of(st);
 }
 
 std::string readWholeFile(const std::string& path) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "runtime/FileStamp.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -26,6 +28,15 @@ public:
 
     // Reads up to capacity bytes; fewer only at the end of the file, 0 once it is reached.
     std::size_t read(char* buffer, std::size_t capacity);
+
+    // Reads up to capacity bytes from offset without moving the position of read(); fewer only at
+    // the end of the file. Safe to call from several threads at once.
+    std::size_t readAt(std::uint64_t offset, char* buffer, std::size_t capacity) const;
+
+    // The file as it stands now, measured through the descriptor.
+    FileStamp stamp() const;
+
+    const std::string& path() const noexcept { return path_; }
 
 private:
     std::string path_;

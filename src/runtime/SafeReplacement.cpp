@@ -2,6 +2,7 @@
 
 #include "runtime/FileChanged.h"
 #include "runtime/FileError.h"
+#include "runtime/FileStamp.h"
 #include "runtime/Wipe.h"
 
 #include <algorithm>
@@ -10,6 +11,7 @@
 #include <climits>
 #include <fcntl.h>
 #include <linux/fs.h>
+#include <new>
 #include <stdexcept>
 #include <string>
 #include <sys/file.h>
@@ -27,6 +29,13 @@ using Step = FileError::Step;
 
 // Large enough that a file is written in few system calls, small enough not to matter in memory.
 constexpr std::size_t kBufferSize = std::size_t{1} << 20;
+
+// Pieces at least this large are written without the buffer.
+constexpr std::size_t kDirectWrite = std::size_t{1} << 15;
+
+// How much is written before the kernel is asked to start writing it back, so that the final
+// sync waits for a tail instead of the whole file.
+constexpr std::uint64_t kWritebackStep = std::uint64_t{8} << 20;
 
 // ".<name>.kolvex-XXXXXX" within the longest name a folder may hold.
 constexpr std::string_view kHiddenSuffix = ".kolvex-";
@@ -148,10 +157,6 @@ bool attributeValue(int fd, const char* name, std::string& value, const std::str
     }
 }
 
-bool sameFile(const struct stat& a, const struct stat& b) {
-    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
-}
-
 bool sameTime(const struct timespec& a, const struct timespec& b) {
     return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
 }
@@ -199,6 +204,7 @@ private:
     bool flagsForbid(int fd) const;
     void create();
     void flush();
+    void startWriteback(std::size_t written);
     void giveFormerOwnership();
     void linkIn();
     void requireUnchanged() const;
@@ -224,6 +230,8 @@ private:
 
     std::string buffer_;
     int fd_ = -1;         // the new file
+    std::uint64_t written_ = 0;     // bytes in the new file
+    std::uint64_t writtenBack_ = 0; // of them, asked to be written back
     std::string hidden_;  // the new file's name in the folder, once it has one
     std::string swapped_; // the former file's name after the exchange, until it is removed
     std::string leftBehind_;
@@ -277,8 +285,7 @@ void SafeReplacement::Impl::resolve() {
         target.resize(static_cast<std::size_t>(size));
         auto [linkFolder, linkName] = split(target);
         // An absolute link ignores the folder it is resolved from.
-        const int next =
-            ::openat(folderFd_, linkFolder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+        const int next = ::openat(folderFd_, linkFolder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
         if (next < 0) {
             throw FileError(Step::Resolve, path_, errno);
         }
@@ -381,6 +388,21 @@ SafeReplacement::Check SafeReplacement::Impl::check(std::uint64_t newSize) const
 
 void SafeReplacement::Impl::write(std::string_view bytes) {
     requireUnfinished();
+    // A large piece goes to the file straight from the caller's memory when nothing waits
+    // before it: no copy, and the caller can lay it out as the kernel copies fastest.
+    if (buffer_.empty() && bytes.size() >= kDirectWrite) {
+        try {
+            if (fd_ < 0) {
+                create();
+            }
+            writeAll(fd_, bytes.data(), bytes.size(), path_);
+            startWriteback(bytes.size());
+        } catch (FileError& failure) {
+            abandon(failure);
+            throw;
+        }
+        return;
+    }
     if (buffer_.capacity() < kBufferSize) {
         buffer_.reserve(kBufferSize);
     }
@@ -463,7 +485,19 @@ void SafeReplacement::Impl::flush() {
         create();
     }
     writeAll(fd_, buffer_.data(), buffer_.size(), path_);
+    startWriteback(buffer_.size());
     buffer_.clear();
+}
+
+void SafeReplacement::Impl::startWriteback(std::size_t written) {
+    written_ += written;
+    if (written_ - writtenBack_ >= kWritebackStep) {
+        // Only a hint: the sync before the rename still decides, so a failure here is ignored.
+        (void)::sync_file_range(fd_, static_cast<off_t>(writtenBack_),
+                                static_cast<off_t>(written_ - writtenBack_),
+                                SYNC_FILE_RANGE_WRITE);
+        writtenBack_ = written_;
+    }
 }
 
 // Owner, group and extended attributes, which give no one access: the permission bits and the
@@ -531,8 +565,8 @@ void SafeReplacement::Impl::requireUnchanged() const {
     if (::fstat(fileFd_, &now) != 0) {
         throw FileError(Step::Status, path_, errno);
     }
-    if (now.st_size != former_.st_size || now.st_nlink != former_.st_nlink ||
-        !sameTime(now.st_mtim, former_.st_mtim) || !sameTime(now.st_ctim, former_.st_ctim)) {
+    if (FileStamp::of(now) != FileStamp::of(former_) || now.st_nlink != former_.st_nlink ||
+        !sameTime(now.st_ctim, former_.st_ctim)) {
         throw FileChanged(path_);
     }
     struct stat named {};
@@ -542,7 +576,7 @@ void SafeReplacement::Impl::requireUnchanged() const {
         }
         throw FileError(Step::Status, path_, errno);
     }
-    if (!sameFile(named, former_)) {
+    if (named.st_dev != former_.st_dev || named.st_ino != former_.st_ino) {
         throw FileChanged(path_);
     }
 }
@@ -562,13 +596,11 @@ void SafeReplacement::Impl::replace() {
         hidden_.clear();
         return;
     }
+    // The same file, its content unchanged: the exchange itself changes only its change time.
     struct stat out {};
-    struct stat now {};
-    const bool examined = ::fstatat(folderFd_, hidden_.c_str(), &out, AT_SYMLINK_NOFOLLOW) == 0 &&
-                          ::fstat(fileFd_, &now) == 0;
+    const bool examined = ::fstatat(folderFd_, hidden_.c_str(), &out, AT_SYMLINK_NOFOLLOW) == 0;
     const int error = errno;
-    if (examined && sameFile(out, former_) && now.st_size == former_.st_size &&
-        sameTime(now.st_mtim, former_.st_mtim)) {
+    if (examined && FileStamp::of(out) == FileStamp::of(former_)) {
         swapped_ = std::move(hidden_);
         hidden_.clear();
         return;
@@ -631,8 +663,12 @@ void SafeReplacement::Impl::drop() noexcept {
     }
     if (!hidden_.empty()) {
         if (::unlinkat(folderFd_, hidden_.c_str(), 0) != 0) {
-            leftBehind_ = shown(hidden_);
             leftBehindError_ = errno;
+            leftBehind_ = std::move(hidden_);
+            try {
+                leftBehind_ = shown(leftBehind_);
+            } catch (const std::bad_alloc&) { // the name alone, then
+            }
         }
         hidden_.clear();
     }
@@ -644,7 +680,8 @@ void SafeReplacement::Impl::abandon(FileError& failure) noexcept {
     drop();
     wipe(buffer_);
     if (!leftBehind_.empty() && failure.leftBehind().empty()) {
-        failure.setLeftBehind(leftBehind_);
+        failure.setLeftBehind(std::move(leftBehind_));
+        leftBehind_.clear();
     }
 }
 

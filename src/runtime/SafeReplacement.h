@@ -20,10 +20,11 @@ class SafeReplacement {
 public:
     enum class Check {
         Ok,
-        NotWritable, // the file or its folder may not be written (permissions, immutable, append-only)
-        HardLinked,  // the file has other names, which would keep the former content
-        NoSpace,     // the folder has too little free space for the new content
-        Busy,        // another program (another Kolvex too) holds a lock on the file
+        NotWritable,     // the file or its folder may not be written (permissions, immutable,
+                         // append-only)
+        HardLinked,      // the file has other names, which would keep the former content
+        NoSpace,         // the folder has too little free space for the new content
+        Busy,            // another program (another Kolvex too) holds a lock on the file
         ProtectedFolder, // a sticky folder: only the file's or the folder's owner may replace it
     };
 
@@ -49,7 +50,8 @@ public:
     // Whether new content of newSize bytes may and can replace the file; asked before writing.
     [[nodiscard]] Check check(std::uint64_t newSize) const;
 
-    // Appends bytes to the new content. Buffered; the buffer is wiped when it is released.
+    // Appends bytes to the new content. Buffered, but a large piece with nothing waiting before it
+    // is written at once from the caller's memory; the buffer is wiped when it is released.
     void write(std::string_view bytes);
 
     // Makes the new content the file's: flush, sync, the former file's owner, group and extended

@@ -95,9 +95,8 @@ QString systemReason(int error) {
 }
 
 QString describeFailure(const FileError& failure) {
-    return QStringLiteral("%1: %2.")
-        .arg(stepText(failure.step()).arg(shownPath(failure.path())),
-             systemReason(failure.error()));
+    return QStringLiteral("%1: %2.").arg(stepText(failure.step()).arg(shownPath(failure.path())),
+                                         systemReason(failure.error()));
 }
 
 QString describeOperationFailure(const FileError& failure) {

@@ -1,46 +1,49 @@
 #include "ui/FileViewer.h"
 
+#include "runtime/CodePage.h"
 #include "runtime/FileError.h"
-#include "runtime/InputFile.h"
+#include "runtime/ViewedText.h"
 #include "ui/BusyPointer.h"
 #include "ui/Centring.h"
 #include "ui/FailureText.h"
+#include "ui/FindBar.h"
 #include "ui/MessageBox.h"
 #include "ui/TextView.h"
 #include "ui/Twips.h"
-#include "ui/ViewText.h"
 #include "ui/ViewerKeys.h"
 #include "ui/X11Hints.h"
 
 #include <QApplication>
 #include <QFile>
+#include <QLabel>
+#include <QShortcut>
 #include <QVBoxLayout>
 #include <cerrno>
+#include <chrono>
 #include <new>
 
 namespace kolvex::ui {
 namespace {
 
-std::string readViewText(const QString& path) {
-    const std::string nativePath = QFile::encodeName(path).toStdString();
+constexpr auto kFileCheckInterval = std::chrono::milliseconds(500);
+
+std::unique_ptr<ViewedText> openViewedText(const std::string& nativePath) {
     try {
-        std::string text = kolvex::readWholeFile(nativePath);
-        makeViewText(text);
-        return text;
+        return std::make_unique<ViewedText>(std::make_unique<ViewedFile>(nativePath));
     } catch (const std::bad_alloc&) {
         // A file larger than the memory left is a failure to read it, not the program's end.
-        throw kolvex::FileError(kolvex::FileError::Step::Read, nativePath, ENOMEM);
+        throw FileError(FileError::Step::Read, nativePath, ENOMEM);
     }
 }
 
 } // namespace
 
 void FileViewer::showFile(QWidget* caller, const QString& path) {
-    std::string text;
+    std::unique_ptr<ViewedText> text;
     try {
         const BusyPointer busy;
-        text = readViewText(path);
-    } catch (const kolvex::FileError& failure) {
+        text = openViewedText(QFile::encodeName(path).toStdString());
+    } catch (const FileError& failure) {
         showExclamation(caller, describeFailure(failure), QStringLiteral("Norvane(R) Kolvex"));
         return;
     }
@@ -48,10 +51,11 @@ void FileViewer::showFile(QWidget* caller, const QString& path) {
     viewer.exec();
 }
 
-FileViewer::FileViewer(QWidget* caller, const QString& path, std::string viewText)
+FileViewer::FileViewer(QWidget* caller, const QString& path, std::unique_ptr<ViewedText> text)
     : QDialog(caller, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::CustomizeWindowHint |
                           Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
-      textView_(new TextView(this)) {
+      path_(path), textView_(new TextView(this)), findBar_(new FindBar(this)),
+      changeNotice_(new QLabel(this)) {
     setObjectName(QStringLiteral("frmView"));
     // A title shows "[*]" only when doubled; a path holding it must still read exactly.
     QString shownPath = path;
@@ -61,17 +65,75 @@ FileViewer::FileViewer(QWidget* caller, const QString& path, std::string viewTex
     setFixedSize(twipsSize(7230, 3735));
     skipTaskBar(*this);
 
+    changeNotice_->setObjectName(QStringLiteral("lblChanged"));
+    changeNotice_->setWordWrap(true);
+    changeNotice_->setMargin(4);
+    changeNotice_->setAutoFillBackground(true);
+    changeNotice_->setBackgroundRole(QPalette::ToolTipBase);
+    changeNotice_->setForegroundRole(QPalette::ToolTipText);
+    changeNotice_->hide();
     textView_->setObjectName(QStringLiteral("rtfView"));
     addStartAndEndKeys(*textView_);
-    textView_->setContent(std::move(viewText));
+    textView_->setViewedText(std::move(text));
+    findBar_->hide();
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(textView_);
+    layout->setSpacing(0);
+    layout->addWidget(changeNotice_);
+    layout->addWidget(textView_, 1);
+    layout->addWidget(findBar_);
+
+    connect(new QShortcut(QKeySequence::Find, this), &QShortcut::activated, findBar_,
+            &FindBar::open);
+    connect(new QShortcut(QKeySequence(Qt::Key_F3), this), &QShortcut::activated, this,
+            [this] { find(false); });
+    connect(new QShortcut(QKeySequence(Qt::SHIFT | Qt::Key_F3), this), &QShortcut::activated,
+            this, [this] { find(true); });
+    connect(findBar_, &FindBar::findRequested, this, &FileViewer::find);
+    connect(findBar_, &FindBar::closed, textView_, [this] { textView_->setFocus(); });
+
+    fileCheck_.setInterval(kFileCheckInterval);
+    connect(&fileCheck_, &QTimer::timeout, this, &FileViewer::checkFile);
+    fileCheck_.start();
+    checkFile();
 }
 
 void FileViewer::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
     centreByFrame(*this);
+}
+
+void FileViewer::find(bool backward) {
+    if (findBar_->text().isEmpty()) {
+        findBar_->open();
+        return;
+    }
+    // A text the code page cannot hold stands nowhere in the file.
+    const std::optional<std::string> codes = toWindows1251(findBar_->text().toStdString());
+    const bool found =
+        codes && textView_->find(*codes,
+                                 findBar_->matchCase() ? ByteSearch::Case::Exact
+                                                       : ByteSearch::Case::Ignored,
+                                 backward);
+    findBar_->showResult(found);
+    checkFile();
+}
+
+void FileViewer::checkFile() {
+    const ViewedFile::State state = textView_->file().check();
+    if (state == ViewedFile::State::Intact) {
+        return;
+    }
+    fileCheck_.stop();
+    const std::string native = QFile::encodeName(path_).toStdString();
+    changeNotice_->setText(
+        state == ViewedFile::State::Changed
+            ? QStringLiteral("Файл изменён другой программой, пока он открыт здесь. Показано "
+                             "только прочитанное до изменения; чтобы увидеть новое содержимое, "
+                             "откройте просмотр снова.")
+            : describeFailure(FileError(FileError::Step::Read, native, textView_->file().readError())) +
+                  QStringLiteral(" Показано только прочитанное раньше."));
+    changeNotice_->show();
 }
 
 } // namespace kolvex::ui

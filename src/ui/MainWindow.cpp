@@ -6,6 +6,7 @@
 #include "runtime/Wipe.h"
 #include "ui/AboutWindow.h"
 #include "ui/Artwork.h"
+#include "ui/BackgroundWork.h"
 #include "ui/BusyPointer.h"
 #include "ui/Centring.h"
 #include "ui/FailureText.h"
@@ -15,9 +16,11 @@
 #include "ui/MessageBox.h"
 #include "ui/Twips.h"
 
+#include <QCloseEvent>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFile>
+#include <QFileInfo>
 #include <QFont>
 #include <QIcon>
 #include <QLabel>
@@ -88,6 +91,7 @@ QString unchanged(const QString& text) {
 std::optional<Report> reportOf(Outcome outcome) {
     switch (outcome) {
     case Outcome::Done:
+    case Outcome::Cancelled: // the user asked for it: the file is as it was
         return std::nullopt;
     case Outcome::DoneNotDurable:
         return Report{QStringLiteral("Файл заменён, но система не подтвердила, что изменения уже "
@@ -289,11 +293,11 @@ void MainWindow::onEncryptClicked() {
         showExclamation(this, QStringLiteral("Пароли не совпадают!"), kTitle);
         return;
     }
-    runOperation(&MainWindow::seal);
+    runOperation(&MainWindow::seal, QStringLiteral("Кодирование файла «%1»…"));
 }
 
 void MainWindow::onDecryptClicked() {
-    runOperation(&MainWindow::open);
+    runOperation(&MainWindow::open, QStringLiteral("Декодирование файла «%1»…"));
 }
 
 void MainWindow::onViewClicked() {
@@ -312,19 +316,17 @@ void MainWindow::onPictureClicked() {
     AboutWindow::open();
 }
 
-Outcome MainWindow::seal() {
-    std::string password = passwordBox_->text().toStdString();
-    const kolvex::WipeOnExit wipePassword(password);
-    return kolvex::sealFile(selectedPath(), password, kolvex::SystemClock());
+Outcome MainWindow::seal(const std::string& path, const std::string& password,
+                         const kolvex::Progress& progress) {
+    return kolvex::sealFile(path, password, kolvex::SystemClock(), progress);
 }
 
-Outcome MainWindow::open() {
-    std::string password = passwordBox_->text().toStdString();
-    const kolvex::WipeOnExit wipePassword(password);
-    return kolvex::openSealedFile(selectedPath(), password);
+Outcome MainWindow::open(const std::string& path, const std::string& password,
+                         const kolvex::Progress& progress) {
+    return kolvex::openSealedFile(path, password, progress);
 }
 
-void MainWindow::runOperation(Outcome (MainWindow::*operation)()) {
+void MainWindow::runOperation(Operation operation, const QString& progressLabel) {
     std::optional<Report> report;
     {
         const BusyPointer busy;
@@ -333,19 +335,44 @@ void MainWindow::runOperation(Outcome (MainWindow::*operation)()) {
         viewButton_->setEnabled(false);
         browseButton_->setEnabled(false);
         repaint();
-        try {
-            report = reportOf((this->*operation)());
-        } catch (const kolvex::FileError& failure) {
-            report = Report{describeOperationFailure(failure), kTitle};
-        } catch (const std::bad_alloc&) {
-            report = reportOf(Outcome::OutOfMemory);
-        }
+        // What the work needs, taken from the controls here: it must not touch them.
+        const std::string path = selectedPath();
+        std::string password = passwordBox_->text().toStdString();
+        const kolvex::WipeOnExit wipePassword(password);
+        BackgroundWork work(this, kTitle,
+                            progressLabel.arg(QFileInfo(pathBox_->text()).fileName()));
+        work_ = &work;
+        work.run([&](const kolvex::Progress& progress) {
+            try {
+                report = reportOf(operation(path, password, progress));
+            } catch (const kolvex::FileError& failure) {
+                report = Report{describeOperationFailure(failure), kTitle};
+            } catch (const std::bad_alloc&) {
+                report = reportOf(Outcome::OutOfMemory);
+            }
+        });
+        work_ = nullptr;
         classify();
+    }
+    // Closed during the work, which has now left the file intact: the window goes, unasked.
+    if (closeAsked_) {
+        close();
+        return;
     }
     // Reported with the ordinary pointer back, after the controls show the file's state.
     if (report) {
         showExclamation(this, report->text, report->title);
     }
+}
+
+void MainWindow::closeEvent(QCloseEvent* event) {
+    if (work_ != nullptr) {
+        work_->cancel();
+        closeAsked_ = true;
+        event->ignore();
+        return;
+    }
+    QWidget::closeEvent(event);
 }
 
 bool MainWindow::eventFilter(QObject* watched, QEvent* event) {

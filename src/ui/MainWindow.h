@@ -5,6 +5,7 @@
 #include <QWidget>
 #include <string>
 
+class QCloseEvent;
 class QDragEnterEvent;
 class QDropEvent;
 class QEvent;
@@ -13,6 +14,8 @@ class QLineEdit;
 class QPushButton;
 
 namespace kolvex::ui {
+
+class BackgroundWork;
 
 // The main window: pick a file, see whether it is sealed, seal or open it with a password.
 // Which controls are enabled is the only record of what the path names.
@@ -42,6 +45,7 @@ public:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dropEvent(QDropEvent* event) override;
 
@@ -56,12 +60,17 @@ private:
     void onPictureClicked();
     void describeForAssistiveTechnology();
 
-    // Seal or open the file at the path with the password box's text.
-    kolvex::Outcome seal();
-    kolvex::Outcome open();
+    // Seal or open the file at the path with the password, off the window's thread.
+    using Operation = kolvex::Outcome (*)(const std::string& path, const std::string& password,
+                                          const kolvex::Progress& progress);
+    static kolvex::Outcome seal(const std::string& path, const std::string& password,
+                                const kolvex::Progress& progress);
+    static kolvex::Outcome open(const std::string& path, const std::string& password,
+                                const kolvex::Progress& progress);
 
-    // The busy state around one operation, then its report.
-    void runOperation(kolvex::Outcome (MainWindow::*operation)());
+    // The busy state around one operation, which runs off the window's thread with its
+    // progress shown, then its report.
+    void runOperation(Operation operation, const QString& progressLabel);
 
     std::string selectedPath() const;
 
@@ -77,6 +86,9 @@ private:
     QLabel* confirmationLabel_;
     QLabel* rightPicture_;
     QLabel* leftPicture_;
+
+    BackgroundWork* work_ = nullptr; // the operation running, if any
+    bool closeAsked_ = false;       // closed during the work: closes once it has ended
 };
 
 } // namespace kolvex::ui

@@ -1,44 +1,95 @@
 #pragma once
 
+#include "runtime/ByteSearch.h"
+
 #include <QAbstractScrollArea>
-#include <cstddef>
+#include <QTimer>
+#include <cstdint>
+#include <memory>
 #include <string>
-#include <vector>
+
+namespace kolvex {
+class ViewedFile;
+class ViewedText;
+} // namespace kolvex
 
 namespace kolvex::ui {
 
-// A read-only view of a text of any size: it keeps the bytes and where each line starts, and
-// converts and paints only the lines in sight. CR LF, LF and CR end a line; tabs stop every eight
-// columns; a control code shows as an inverted cell with its caret letter, since few fonts hold
-// the control pictures.
+// A read-only view of a text of any size: it reads the file as it is looked at and converts and
+// paints only the lines in sight, while the lines of a large file are still being found. CR LF,
+// LF and CR end a line; tabs stop every eight columns; what a cell shows is shownCell's.
+//
+// The selection runs from an anchor to a cursor, both byte offsets in the text: a click or Shift
+// with the movement keys sets it, Ctrl+A takes everything, Ctrl+C and the context menu copy it.
 class TextView : public QAbstractScrollArea {
     Q_OBJECT
 
 public:
+    // More than this is not copied: the clipboard would hold it several times over.
+    static constexpr std::uint64_t kCopyLimit = std::uint64_t{32} << 20;
+
     explicit TextView(QWidget* parent = nullptr);
+    ~TextView() override;
 
+    // A text held in memory.
     void setContent(std::string bytes);
+    // A file opened for viewing, with its lines.
+    void setViewedText(std::unique_ptr<ViewedText> text);
+    ViewedFile& file() const;
 
-    // The characters shown, one per cell (see shownCell; a tab stays a tab); for tests and small
-    // texts.
+    // The characters shown, one per cell (see shownCell; a tab stays a tab), of the lines found so
+    // far; for tests and small texts.
     int lineCount() const;
     QString lineText(int line) const;
     QString text() const;
+    // Whether every line of the text has been found.
+    bool linesComplete() const;
+
+    std::uint64_t selectionStart() const;
+    std::uint64_t selectionEnd() const;
+    // Selects [start, end) and scrolls so that it shows.
+    void select(std::uint64_t start, std::uint64_t end);
+    void selectAll();
+    // Puts the selection on the clipboard as its Windows-1251 characters; refuses one above
+    // kCopyLimit with a message.
+    void copy();
+
+    // Finds codes after the selection's start (backward: before it), going round the text's end,
+    // and selects the match; false when there is none.
+    bool find(const std::string& codes, ByteSearch::Case letterCase, bool backward);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
 
 private:
-    std::size_t lineBegin(std::size_t line) const;
-    std::size_t lineEnd(std::size_t line) const;
-    void paintLine(QPainter& painter, std::size_t line, int top) const;
+    template <typename Visit> void walk(std::uint64_t offset, Visit visit) const;
+    void paintLine(QPainter& painter, std::uint64_t start, int top) const;
+    std::uint64_t offsetAt(QPoint point) const;
+    std::uint64_t offsetInLine(std::uint64_t line, std::uint64_t column) const;
+    std::uint64_t columnOf(std::uint64_t lineStart, std::uint64_t offset) const;
+    std::uint64_t lineOf(std::uint64_t offset) const;
+    std::uint64_t lineStart(std::uint64_t line) const;
+    std::uint64_t lineEnd(std::uint64_t lineStart) const;
+    unsigned char byteAt(std::uint64_t offset) const;
+    std::uint64_t moved(const QKeyEvent& event) const;
+    // How far to scroll to a byte out of sight: as little as shows it, or to the view's middle.
+    enum class Scroll { Least, ToMiddle };
+    void scrollTo(std::uint64_t offset, Scroll scroll);
     qreal columnWidth() const;
+    int rows() const;
+    std::uint64_t columns() const;
     void updateScrollBars();
+    void followIndex();
 
-    std::string bytes_;
-    std::vector<std::size_t> lineStarts_;
-    std::size_t widestColumns_ = 0;
+    std::unique_ptr<ViewedText> text_;
+    std::uint64_t anchor_ = 0;
+    std::uint64_t cursor_ = 0;
+    QTimer indexTimer_;
 };
 
 } // namespace kolvex::ui

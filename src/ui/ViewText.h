@@ -1,12 +1,6 @@
 #pragma once
 
-#include <string>
-
 namespace kolvex::ui {
-
-// Turns a file's bytes into the viewer's text, in place: every code 0 among the first 5000 bytes
-// becomes code 1; later codes 0 stay as they are.
-void makeViewText(std::string& content);
 
 // What one cell of the viewer shows for a byte of its text (tab and the line ends excepted, which
 // the view lays out): the byte's Windows-1251 character, and for a control code its caret letter

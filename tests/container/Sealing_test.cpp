@@ -8,6 +8,7 @@
 #include "support/TestFiles.h"
 
 #include <algorithm>
+#include <atomic>
 #include <fcntl.h>
 #include <functional>
 #include <gtest/gtest.h>
@@ -15,6 +16,7 @@
 #include <optional>
 #include <random>
 #include <string>
+#include <sys/file.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -152,6 +154,72 @@ TEST_F(SealingTest, LargeFilesRoundTrip) {
         EXPECT_EQ(fs::file_size(path), sealedFileSize(n));
         ASSERT_EQ(open(path), Outcome::Done);
         EXPECT_TRUE(readFile(path) == content) << n;
+    }
+}
+
+TEST_F(SealingTest, EveryThreadCountSealsAndOpensAlike) {
+    const std::string content = randomBytes((std::size_t{3} << 20) + 17, 8);
+    const auto path = file("f");
+    std::optional<std::string> first;
+    for (const unsigned threads : {1u, 2u, 8u}) {
+        writeFile(path, content);
+        ASSERT_EQ(sealFile(path, kPassword, kWinterEvening, {}, threads), Outcome::Done);
+        const std::string sealed = readFile(path);
+        if (!first) {
+            first = sealed;
+        }
+        EXPECT_TRUE(sealed == *first) << threads << " threads";
+        ASSERT_EQ(openSealedFile(path, kPassword, {}, threads), Outcome::Done);
+        EXPECT_TRUE(readFile(path) == content) << threads << " threads";
+    }
+}
+
+TEST_F(SealingTest, ProgressRisesToTheContentSize) {
+    const std::size_t n = (std::size_t{2} << 20) + 5;
+    const auto path = file("f");
+    writeFile(path, randomBytes(n, 9));
+    for (const bool sealing : {true, false}) {
+        std::vector<std::pair<std::uint64_t, std::uint64_t>> reports;
+        Progress progress;
+        progress.report = [&reports](std::uint64_t done, std::uint64_t total) {
+            reports.emplace_back(done, total);
+        };
+        ASSERT_EQ(sealing ? sealFile(path, kPassword, kWinterEvening, progress)
+                          : openSealedFile(path, kPassword, progress),
+                  Outcome::Done);
+        ASSERT_GT(reports.size(), 2u);
+        for (std::size_t i = 1; i < reports.size(); ++i) {
+            ASSERT_LE(reports[i - 1].first, reports[i].first);
+            ASSERT_LE(reports[i].first, reports[i].second);
+        }
+        EXPECT_EQ(reports.back().first, n) << sealing;
+        EXPECT_EQ(reports.back().first, reports.back().second) << sealing;
+    }
+}
+
+TEST_F(SealingTest, CancellingLeavesTheFileAsItWasAndNothingBesideIt) {
+    const std::string content = randomBytes((std::size_t{4} << 20) + 3, 10);
+    const auto path = file("f");
+    writeFile(path, content);
+    ASSERT_EQ(seal(path), Outcome::Done);
+    const std::string sealed = readFile(path);
+    for (const unsigned threads : {1u, 4u}) {
+        for (const bool sealing : {true, false}) {
+            for (const bool atOnce : {true, false}) {
+                writeFile(path, sealing ? content : sealed);
+                // Asked before the work starts, or after its first report.
+                std::atomic<bool> cancel{atOnce};
+                Progress progress;
+                progress.cancel = &cancel;
+                progress.report = [&cancel](std::uint64_t, std::uint64_t) { cancel = true; };
+                const Outcome outcome =
+                    sealing ? sealFile(path, kPassword, kWinterEvening, progress, threads)
+                            : openSealedFile(path, kPassword, progress, threads);
+                EXPECT_EQ(outcome, Outcome::Cancelled) << sealing << atOnce << threads;
+                EXPECT_TRUE(readFile(path) == (sealing ? content : sealed));
+                EXPECT_EQ(entries(), std::set<std::string>{"f"});
+            }
+        }
     }
 }
 
@@ -352,6 +420,40 @@ TEST_F(SealingTest, HardLinkedFileIsRefused) {
     EXPECT_EQ(readFile(path), sealed);
     EXPECT_EQ(entries(),
               (std::set<std::string>{"plain", "other name", "sealed", "second name", "source"}));
+}
+
+// A second Kolvex, or another program, that holds a lock on the file: both operations refuse
+// before anything is written, and the lock's holder finds the file as it left it.
+TEST_F(SealingTest, AFileLockedElsewhereIsBusy) {
+    const std::string sealed = sealedOf("content");
+    for (const std::string& content : {std::string("content"), sealed}) {
+        const auto path = file("f");
+        writeFile(path, content);
+        const int holder = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        ASSERT_GE(holder, 0);
+        ASSERT_EQ(::flock(holder, LOCK_EX | LOCK_NB), 0);
+        EXPECT_EQ(content == sealed ? open(path) : seal(path), Outcome::Busy);
+        EXPECT_EQ(readFile(path), content);
+        ::close(holder);
+        EXPECT_EQ(entries(), (std::set<std::string>{"f", "source"}));
+        EXPECT_EQ(content == sealed ? open(path) : seal(path), Outcome::Done);
+    }
+}
+
+// The window offered sealing, but the file was sealed from elsewhere since: sealing it again
+// would seal it twice. It stays sealed once, and opens with the first password.
+TEST_F(SealingTest, AFileSealedMeanwhileIsNotSealedAgain) {
+    const auto path = file("f");
+    writeFile(path, "content");
+    ASSERT_EQ(seal(path), Outcome::Done);
+    const std::string sealed = readFile(path);
+    EXPECT_EQ(seal(path, "другой пароль", kSpringMorning), Outcome::AlreadySealed);
+    EXPECT_EQ(readFile(path), sealed);
+    EXPECT_EQ(open(path), Outcome::Done);
+    EXPECT_EQ(readFile(path), "content");
+    // Only the signature counts: a plain file that merely starts like one line does not.
+    writeFile(path, "[Kolvex");
+    EXPECT_EQ(seal(path), Outcome::Done);
 }
 
 // Sets a file's immutable flag for its lifetime; restores the former flags on every path out,

@@ -59,8 +59,8 @@ TEST_P(CrashTest, KilledAtAnyCallTheFileHoldsItsFormerOrItsNewContent) {
         }
         EXPECT_EQ(held == new_, newFrom != 0);
         // What a crash leaves beside the file: at most the new file under its hidden name (an
-        // unnamed one gets that name only once it is complete and on disk), or, in the three calls
-        // from the exchange to its removal (two checks and the removal), the former file.
+        // unnamed one gets that name only once it is complete and on disk), or, in the two calls
+        // from the exchange to its removal (its check and the removal), the former file.
         std::set<std::string> beside = entries();
         beside.erase("f");
         ASSERT_LE(beside.size(), 1u);
@@ -80,9 +80,10 @@ TEST_P(CrashTest, KilledAtAnyCallTheFileHoldsItsFormerOrItsNewContent) {
         }
     }
     EXPECT_GT(newFrom, 0);
-    EXPECT_LE(formerLeft, 3);
+    EXPECT_LE(formerLeft, 2);
     std::cout << kindName({GetParam(), 0}) << ": " << points << " crash points, new content from "
-              << newFrom << ", a hidden new file left by " << leftBehind << "\n";
+              << newFrom << ", a hidden new file left by " << leftBehind - formerLeft
+              << ", the former file by " << formerLeft << "\n";
     RecordProperty("crashPoints", std::to_string(points));
 }
 

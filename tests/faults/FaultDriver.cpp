@@ -38,6 +38,7 @@
 #include <fiu-control.h>
 #include <fiu.h>
 #include <map>
+#include <mutex>
 #include <string>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -49,12 +50,12 @@ using namespace kolvex;
 
 // Every call of sealing and opening that can fail: libfiu's wrappers, then the driver's own.
 const char* const kPoints[] = {
-    "kolvex/io/openat",     "posix/io/oc/close",      "posix/io/rw/pread",  "posix/io/rw/write",
-    "posix/io/sync/fsync",  "kolvex/io/readlinkat",   "kolvex/io/flock",    "kolvex/io/renameat2",
-    "kolvex/io/renameat",   "kolvex/io/unlinkat",     "kolvex/io/linkat",   "kolvex/io/fchmod",
-    "kolvex/io/fchown",     "kolvex/io/flistxattr",   "kolvex/io/fgetxattr", "kolvex/io/fsetxattr",
-    "kolvex/io/fremovexattr", "kolvex/io/fstat",      "kolvex/io/fstatat",  "kolvex/io/fstatvfs",
-    "kolvex/io/faccessat",  "kolvex/io/ioctl",
+    "kolvex/io/openat",       "posix/io/oc/close",    "posix/io/rw/pread",   "posix/io/rw/write",
+    "posix/io/sync/fsync",    "kolvex/io/readlinkat", "kolvex/io/flock",     "kolvex/io/renameat2",
+    "kolvex/io/renameat",     "kolvex/io/unlinkat",   "kolvex/io/linkat",    "kolvex/io/fchmod",
+    "kolvex/io/fchown",       "kolvex/io/flistxattr", "kolvex/io/fgetxattr", "kolvex/io/fsetxattr",
+    "kolvex/io/fremovexattr", "kolvex/io/fstat",      "kolvex/io/fstatat",   "kolvex/io/fstatvfs",
+    "kolvex/io/faccessat",    "kolvex/io/ioctl",
 };
 constexpr const char* kShorten = "posix/io/rw/write/reduce";
 
@@ -71,6 +72,9 @@ std::map<std::string, long> calls;
 long allCalls = 0;
 bool acting = false;
 int heldLock = -1;
+// Sealing reads and writes on threads of its own: one call is decided at a time. Recursive,
+// because what act() does runs through decide() again.
+std::recursive_mutex deciding;
 
 std::string otherContent() {
     std::string content;
@@ -90,8 +94,8 @@ std::string otherContent() {
 void writeTo(const std::string& path, int flags) {
     const std::string content = otherContent();
     const int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC | flags, 0644);
-    if (fd < 0 || ::write(fd, content.data(), content.size()) !=
-                      static_cast<ssize_t>(content.size()) ||
+    if (fd < 0 ||
+        ::write(fd, content.data(), content.size()) != static_cast<ssize_t>(content.size()) ||
         ::close(fd) != 0) {
         std::abort();
     }
@@ -158,6 +162,7 @@ void act() {
 
 // Called by libfiu at every call of an enabled point; a result of 1 makes that call fail.
 int decide(const char* name, int*, void**, unsigned int*) {
+    const std::lock_guard lock(deciding);
     if (acting) {
         return 0;
     }

@@ -64,7 +64,8 @@ protected:
             if (formerLeft) {
                 EXPECT_TRUE(sameBytes(readFile(left), former_)) << run.outcome;
             } else { // a named new file, readable by its owner alone
-                EXPECT_EQ(fs::status(left).permissions(), fs::perms::owner_read | fs::perms::owner_write);
+                EXPECT_EQ(fs::status(left).permissions(),
+                          fs::perms::owner_read | fs::perms::owner_write);
             }
         } else {
             EXPECT_EQ(beside, std::set<std::string>{}) << run.outcome;

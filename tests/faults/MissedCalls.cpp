@@ -9,8 +9,8 @@
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <fiu.h>
-#include <sys/ioctl.h>
 #include <sys/file.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <sys/xattr.h>
@@ -161,9 +161,14 @@ int fstatat(int folder, const char* path, struct stat* status, int flags) noexce
     KOLVEX_NEXT(fstatat, folder, path, status, flags);
 }
 
+// Also the figures of a file system that gives none (some network and FUSE ones): all zero.
 int fstatvfs(int fd, struct statvfs* space) noexcept {
     if (failing("kolvex/io/fstatvfs")) {
         return -1;
+    }
+    if (fiu_fail("kolvex/io/fstatvfs/none") != 0) {
+        *space = {};
+        return 0;
     }
     KOLVEX_NEXT(fstatvfs, fd, space);
 }

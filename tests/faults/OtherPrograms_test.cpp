@@ -18,10 +18,10 @@ namespace {
 namespace fs = std::filesystem;
 using test::DriverPlan;
 using test::DriverRun;
+using test::kindName;
 using test::readFile;
 using test::sameBytes;
 using test::writeFile;
-using test::kindName;
 using Names = std::set<std::string>;
 
 class OtherProgramTest : public test::DriverTest {
@@ -63,8 +63,8 @@ protected:
     // What the operation gives for the content from the start, and the file afterwards.
     std::pair<std::string, std::string> straight(const std::string& content) {
         writeFile(path_, content);
-        const DriverRun run = test::drive(std::get<0>(GetParam()), path_.string(),
-                                          {"none", "-", 0, 0, named()});
+        const DriverRun run =
+            test::drive(std::get<0>(GetParam()), path_.string(), {"none", "-", 0, 0, named()});
         return {run.outcome, readFile(path_)};
     }
 

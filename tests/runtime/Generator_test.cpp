@@ -104,9 +104,9 @@ TEST(Generator, StreamAtAnyOffsetIsTheStreamThatNextGives) {
     for (const std::size_t offset : {0u, 1u, 7u, 31u, 32u, 33u, 100u}) {
         std::vector<unsigned char> codes(reference.size() - offset, 0);
         Generator::xorStream(g.state(), offset, codes.data(), codes.size(), Simd::Scalar);
-        ASSERT_EQ(codes, std::vector<unsigned char>(reference.begin() +
-                                                        static_cast<std::ptrdiff_t>(offset),
-                                                    reference.end()))
+        ASSERT_EQ(codes,
+                  std::vector<unsigned char>(
+                      reference.begin() + static_cast<std::ptrdiff_t>(offset), reference.end()))
             << offset;
     }
 }

@@ -97,7 +97,7 @@ TEST_P(SafeReplacementFaultTest, AFailureBeforeTheRenameThrowsAndLeavesOnlyTheFo
     };
     const Case cases[] = {
         {"posix/io/rw/write", 1, ENOSPC, Step::Write},
-        {"posix/io/rw/write", 2, EDQUOT, Step::Write}, // after a first, full buffer
+        {"posix/io/rw/write", 2, EDQUOT, Step::Write}, // after a first, whole piece
         {"posix/io/sync/fsync", 1, EIO, Step::Sync},
         {"kolvex/io/renameat2", 1, EBUSY, Step::Rename},
     };
@@ -109,7 +109,9 @@ TEST_P(SafeReplacementFaultTest, AFailureBeforeTheRenameThrowsAndLeavesOnlyTheFo
         failCall(c.point, c.call, c.error);
         try {
             SafeReplacement out(file_);
-            out.write(allBytes(1048576 + 100));
+            const std::string content = allBytes(1048576 + 100);
+            out.write(std::string_view(content).substr(0, 1048576)); // written at once
+            out.write(std::string_view(content).substr(1048576));    // buffered until commit
             (void)out.commit();
             ADD_FAILURE() << "reported success";
         } catch (const FileError& failure) {
@@ -160,6 +162,17 @@ TEST_P(SafeReplacementFaultTest, ANamedNewFileShowsOnlyWhileItIsWritten) {
     }
     EXPECT_EQ(readFile(file_), "former");
     EXPECT_EQ(entries(), Names{"file"});
+}
+
+// A file system without free-space figures: no check of the space before writing, which the
+// writes' own errors then stand for, instead of refusing every file.
+TEST_P(SafeReplacementFaultTest, NoFreeSpaceFiguresMeanNoCheckOfTheSpace) {
+    constexpr std::uint64_t kHuge = std::uint64_t{1} << 62;
+    EXPECT_EQ(SafeReplacement(file_).check(kHuge), SafeReplacement::Check::NoSpace);
+    ASSERT_EQ(fiu_enable("kolvex/io/fstatvfs/none", 1, nullptr, 0), 0);
+    points["kolvex/io/fstatvfs/none"] = Point{};
+    EXPECT_EQ(SafeReplacement(file_).check(kHuge), SafeReplacement::Check::Ok);
+    EXPECT_EQ(SafeReplacement(file_).check(0), SafeReplacement::Check::Ok);
 }
 
 } // namespace

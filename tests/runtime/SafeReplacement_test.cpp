@@ -4,6 +4,7 @@
 #include "support/TestFiles.h"
 
 #include <cerrno>
+#include <climits>
 #include <cstdint>
 #include <cstring>
 #include <fcntl.h>
@@ -291,6 +292,144 @@ TEST_F(SafeReplacementTest, ADestroyedReplacementLeavesTheFormerFileAlone) {
         EXPECT_EQ(readFile(file_), "the former content, longer than some of the new ones\n");
         EXPECT_EQ(entries(), Names{"file"}) << size << " bytes written";
     }
+}
+
+TEST_F(SafeReplacementTest, CheckRefusesImmutableAndAppendOnlyFoldersBeforeAnythingIsWritten) {
+    for (const int flag : {FS_IMMUTABLE_FL, FS_APPEND_FL}) {
+        const InodeFlag guard(dir_.string(), flag);
+        if (!guard.set()) {
+            GTEST_SKIP() << "cannot set inode flags here: " << std::strerror(guard.error());
+        }
+        // An append-only folder would take the new file but let it be neither renamed over the
+        // file nor removed again.
+        EXPECT_EQ(SafeReplacement(file_).check(100), Check::NotWritable) << std::hex << flag;
+        EXPECT_EQ(entries(), Names{"file"});
+    }
+}
+
+// In a folder with the sticky bit only the file's or the folder's owner (or root) may replace a
+// file: refused before writing, where the rename would refuse only after it.
+TEST_F(SafeReplacementTest, CheckRefusesAnotherUsersFileInAStickyFolder) {
+    if (::geteuid() != 0) {
+        GTEST_SKIP() << "needs root: the file must belong to another user than the one who checks";
+    }
+    const fs::path shared = dir_ / "shared";
+    fs::create_directory(shared);
+    ASSERT_EQ(::chmod(shared.c_str(), 01777), 0);
+    ASSERT_EQ(::chmod(dir_.c_str(), 0755), 0);
+    const std::string file = (shared / "file").string();
+    writeFile(file, "former");
+    ASSERT_EQ(::chmod(file.c_str(), 0666), 0);
+    for (const auto& [owner, expected] :
+         {std::pair{kNobody - 1, Check::ProtectedFolder}, std::pair{kNobody, Check::Ok}}) {
+        ASSERT_EQ(::chown(file.c_str(), owner, owner), 0);
+        const std::optional<Check> result = checkUnprivileged(file);
+        if (!result) {
+            GTEST_SKIP() << "cannot drop privileges to uid " << kNobody;
+        }
+        EXPECT_EQ(*result, expected) << "file of uid " << owner;
+    }
+    EXPECT_EQ(SafeReplacement(file).check(100), Check::Ok); // root may
+}
+
+// Replaces the file as user nobody, a member of the given groups besides its own; false when
+// privileges could not be dropped.
+bool replaceAsMemberOf(const std::string& path, const std::vector<gid_t>& groups) {
+    const pid_t child = ::fork();
+    if (child == 0) {
+        if (::setgroups(groups.size(), groups.data()) != 0 || ::setgid(kNobody) != 0 ||
+            ::setuid(kNobody) != 0) {
+            ::_exit(100);
+        }
+        try {
+            SafeReplacement out(path);
+            ::_exit(replaceWith(out, "new") ? 0 : 101);
+        } catch (...) {
+            ::_exit(102);
+        }
+    }
+    int status = 0;
+    if (child < 0 || ::waitpid(child, &status, 0) != child || !WIFEXITED(status) ||
+        WEXITSTATUS(status) == 100) {
+        return false;
+    }
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    return true;
+}
+
+// Another user's shared file, replaced by someone who may write it but cannot keep its owner: a
+// member of its group keeps the group, so the group keeps its access; someone else cannot, and
+// then the group (now theirs) gets no more than others had, and the set-ID bits go.
+TEST_F(SafeReplacementTest, TheGroupIsKeptByAMemberAndOtherwiseGainsNothing) {
+    if (::geteuid() != 0) {
+        GTEST_SKIP() << "needs root: the file must belong to another user and group";
+    }
+    constexpr uid_t kOwner = kNobody - 1;
+    constexpr gid_t kShared = kNobody - 2;
+    struct Case {
+        mode_t mode;
+        bool member;
+        gid_t group;
+        mode_t expected;
+    };
+    const Case cases[] = {
+        {0660, true, kShared, 0660},  {02670, true, kShared, 02670}, {0666, false, kNobody, 0666},
+        {0676, false, kNobody, 0666}, {04676, false, kNobody, 0666}, {0664, false, kNobody, 0644},
+    };
+    ASSERT_EQ(::chmod(dir_.c_str(), 0777), 0);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.mode) + (c.member ? " member" : " not a member"));
+        writeFile(file_, "former");
+        ASSERT_EQ(::chown(file_.c_str(), kOwner, kShared), 0);
+        ASSERT_EQ(::chmod(file_.c_str(), c.mode), 0);
+        if (!replaceAsMemberOf(file_,
+                               c.member ? std::vector<gid_t>{kShared} : std::vector<gid_t>{})) {
+            GTEST_SKIP() << "cannot drop privileges to uid " << kNobody;
+        }
+        struct stat st {};
+        ASSERT_EQ(::stat(file_.c_str(), &st), 0);
+        EXPECT_EQ(readFile(file_), "new");
+        EXPECT_EQ(st.st_uid, kNobody);
+        EXPECT_EQ(st.st_gid, c.group);
+        EXPECT_EQ(st.st_mode & 07777, c.expected) << std::oct << (st.st_mode & 07777);
+    }
+}
+
+// A folder whose default ACL would give the new file an access list the former file did not
+// have: the file has none afterwards, and its permission bits are the former ones.
+TEST_F(SafeReplacementTest, AFileWithoutAnAclHasNoneAfterwards) {
+    const std::string list = accessControlList();
+    if (::setxattr(dir_.c_str(), "system.posix_acl_default", list.data(), list.size(), 0) != 0) {
+        GTEST_SKIP() << "cannot set a default ACL here: " << std::strerror(errno);
+    }
+    ASSERT_EQ(::chmod(file_.c_str(), 0640), 0);
+    SafeReplacement out(file_);
+    ASSERT_TRUE(replaceWith(out, "new"));
+    EXPECT_LT(::getxattr(file_.c_str(), "system.posix_acl_access", nullptr, 0), 0);
+    EXPECT_EQ(errno, ENODATA);
+    struct stat st {};
+    ASSERT_EQ(::stat(file_.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0640u);
+}
+
+// A path close to the path limit with a name at the name limit: the hidden name is bounded by
+// the name limit, and nothing is ever named by its full path.
+TEST_F(SafeReplacementTest, ANameAtTheNameLimitInAPathNearThePathLimit) {
+    fs::path folder = dir_;
+    const std::string level(200, 'd');
+    while (folder.string().size() + 1 + level.size() + 1 + NAME_MAX < PATH_MAX) {
+        folder /= level;
+        ASSERT_EQ(::mkdir(folder.c_str(), 0700), 0) << std::strerror(errno);
+    }
+    const std::string name(NAME_MAX, 'n');
+    const std::string path = (folder / name).string();
+    ASSERT_LT(path.size(), std::size_t{PATH_MAX});
+    writeFile(path, "former");
+    SafeReplacement out(path);
+    EXPECT_EQ(out.check(100), Check::Ok);
+    ASSERT_TRUE(replaceWith(out, "new"));
+    EXPECT_EQ(readFile(path), "new");
+    EXPECT_EQ(test::entries(folder), Names{name});
 }
 
 // A folder on a small file system of its own, so that a full disk can happen for real.

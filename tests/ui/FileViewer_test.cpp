@@ -1,3 +1,5 @@
+#include "runtime/CodePage.h"
+#include "runtime/ViewedFile.h"
 #include "support/ShownMessage.h"
 #include "support/Unprivileged.h"
 #include "ui/Centring.h"
@@ -8,10 +10,15 @@
 #include "ui/ViewText.h"
 
 #include <QApplication>
+#include <QCheckBox>
+#include <QContextMenuEvent>
+#include <QMenu>
+#include <QClipboard>
 #include <QDir>
 #include <QFile>
 #include <QFontDatabase>
 #include <QFontMetrics>
+#include <QFontMetricsF>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPixmap>
@@ -107,6 +114,55 @@ void writeFile(const QString& path, const QByteArray& content) {
     QCOMPARE(file.write(content), content.size());
 }
 
+// A file larger than the viewer holds whole, so that it is read block by block: lines of 99
+// letters and a CR LF, with Windows-1251 words here and there, a code 0 at 10 and at 6000.
+QByteArray largeText() {
+    QByteArray content;
+    content.reserve(static_cast<qsizetype>(kolvex::ViewedFile::kWholeLimit + (1 << 20)));
+    for (int line = 0; content.size() < static_cast<qsizetype>(kolvex::ViewedFile::kWholeLimit) + (1 << 20); ++line) {
+        QByteArray text = QByteArray::number(line).rightJustified(8, '0') + ' ';
+        while (text.size() < 99) {
+            text += line % 3 == 0 ? QByteArray("\xf1\xeb\xee\xe2\xee ") : QByteArray("word ");
+        }
+        text.truncate(99);
+        content += text + "\r\n";
+    }
+    content[10] = '\0';
+    content[6000] = '\0';
+    return content;
+}
+
+// What copying the view text of content from start to end puts on the clipboard.
+QString copiedText(const QByteArray& content, qsizetype start, qsizetype end) {
+    QString text;
+    for (qsizetype i = start; i < end; ++i) {
+        const auto code = static_cast<unsigned char>(content[i]);
+        text += QChar(static_cast<char16_t>(code == 0 && i < 5000 ? 1 : kolvex::fromWindows1251(code)));
+    }
+    return text;
+}
+
+// Runs inspect on the context menu that a right click on view opens, then closes the menu.
+void withContextMenu(kolvex::ui::TextView& view, const std::function<void(QMenu&)>& inspect) {
+    QTimer::singleShot(0, [&] {
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        QVERIFY(menu);
+        inspect(*menu);
+        menu->close();
+    });
+    QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(5, 5), view.mapToGlobal(QPoint(5, 5)));
+    QApplication::sendEvent(view.viewport(), &event);
+}
+
+QAction* action(QMenu& menu, const QString& text) {
+    for (QAction* candidate : menu.actions()) {
+        if (candidate->text() == text) {
+            return candidate;
+        }
+    }
+    return nullptr;
+}
+
 } // namespace
 
 class FileViewerTest : public QObject {
@@ -140,9 +196,12 @@ private slots:
     void viewText() {
         QFETCH(QByteArray, content);
         QFETCH(QByteArray, expected);
-        std::string text = bytes(content);
-        kolvex::ui::makeViewText(text);
-        QCOMPARE(QByteArray::fromStdString(text), expected);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("content.bin"));
+        writeFile(path, content);
+        kolvex::ViewedFile viewed(QFile::encodeName(path).toStdString());
+        const std::string_view text = viewed.piece(0);
+        QCOMPARE(QByteArray(text.data(), static_cast<qsizetype>(text.size())), expected);
     }
 
     void shownText_data() {
@@ -404,8 +463,9 @@ private slots:
         expectOnlyTheMessage(path, QStringLiteral("открыть"), QStringLiteral("нет доступа"));
     }
 
-    // A file larger than the memory the process may take is reported, not fatal.
-    void fileTooLargeForMemoryIsReported() {
+    // A file larger than the memory the process may take is shown all the same: it is read as
+    // it is looked at, not held.
+    void fileLargerThanMemoryIsShown() {
 #if defined(__SANITIZE_ADDRESS__)
         QSKIP("an address limit cannot be set under the address sanitizer");
 #else
@@ -418,24 +478,274 @@ private slots:
         const pid_t child = fork();
         QVERIFY(child >= 0);
         if (child == 0) {
-            alarm(30); // a viewer shown here would wait for ever
+            alarm(30); // a viewer left open here would wait for ever
             const rlimit limit{rlim_t{1} << 32, rlim_t{1} << 32};
             if (setrlimit(RLIMIT_AS, &limit) != 0) {
                 _exit(2);
             }
-            FileViewer::showFile(nullptr, path);
-            const bool reported =
-                messages_.size() == 1 &&
-                messages_.front().text ==
-                    QStringLiteral("Не удалось прочитать файл «%1»: недостаточно памяти.")
-                        .arg(path);
-            _exit(reported && !pointerAtMessage_ && !QApplication::overrideCursor() ? 0 : 1);
+            bool firstLine = false;
+            const bool shown = viewWhileShown(path, [&](FileViewer& viewer) {
+                kolvex::ui::TextView& view = textArea(viewer);
+                view.select(4998, 5002);
+                view.copy();
+                firstLine = view.file().size() == std::uint64_t{8} << 30 &&
+                            QApplication::clipboard()->text() ==
+                                QString(2, QChar(1)) + QString(2, QChar(0));
+            });
+            _exit(shown && firstLine && messages_.empty() ? 0 : 1);
         }
         int status = 0;
         QCOMPARE(waitpid(child, &status, 0), child);
         QVERIFY(WIFEXITED(status));
         QCOMPARE(WEXITSTATUS(status), 0);
 #endif
+    }
+
+    // A selection across the blocks that the view reads copies the view text's Windows-1251
+    // characters, code 1 where a code 0 among the first 5000 bytes stands; the scroll bar has
+    // grown to every line once they are found.
+    void copiesASelectionAcrossBlocks() {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("large.txt"));
+        const QByteArray content = largeText();
+        writeFile(path, content);
+        const qsizetype block = kolvex::ViewedFile::kBlockSize;
+        const bool shown = viewWhileShown(path, [&](FileViewer& viewer) {
+            kolvex::ui::TextView& view = textArea(viewer);
+            QTRY_VERIFY(view.linesComplete());
+            QCOMPARE(view.lineCount(), content.count('\n') + 1);
+            const auto rows = [&] {
+                return view.viewport()->height() / view.fontMetrics().lineSpacing();
+            };
+            QTRY_COMPARE(view.verticalScrollBar()->maximum(), view.lineCount() - rows());
+
+            for (const auto& [start, end] : {std::pair{block - 100, 3 * block + 50},
+                                            std::pair{qsizetype{0}, qsizetype{7000}}}) {
+                view.select(static_cast<std::uint64_t>(start), static_cast<std::uint64_t>(end));
+                QTest::keyClick(&view, Qt::Key_C, Qt::ControlModifier);
+                QCOMPARE(QApplication::clipboard()->text(), copiedText(content, start, end));
+            }
+            QTest::keyClick(&view, Qt::Key_A, Qt::ControlModifier);
+            QCOMPARE(view.selectionStart(), 0u);
+            QCOMPARE(view.selectionEnd(), static_cast<std::uint64_t>(content.size()));
+            QTest::keyClick(&view, Qt::Key_C, Qt::ControlModifier);
+            QVERIFY(QApplication::clipboard()->text() == copiedText(content, 0, content.size()));
+        });
+        QVERIFY(shown);
+        QVERIFY(messages_.empty());
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QVERIFY(file.readAll() == content);
+    }
+
+    // Mouse, Shift with the movement keys and the context menu select; what they select is what
+    // is copied.
+    void selectsWithMouseKeysAndMenu() {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("lines.txt"));
+        writeFile(path, "first line\r\nsecond\tline\nthird line\rlast");
+        const bool shown = viewWhileShown(path, [&](FileViewer& viewer) {
+            kolvex::ui::TextView& view = textArea(viewer);
+            const int lineHeight = view.fontMetrics().lineSpacing();
+            const qreal charWidth = QFontMetricsF(view.font()).horizontalAdvance(QLatin1Char('0'));
+            const auto cell = [&](int column, int row) {
+                return QPoint(static_cast<int>(column * charWidth + 1), row * lineHeight + 2);
+            };
+            QTest::mousePress(view.viewport(), Qt::LeftButton, {}, cell(6, 0));
+            QTest::mouseMove(view.viewport(), cell(3, 1));
+            QTest::mouseRelease(view.viewport(), Qt::LeftButton, {}, cell(3, 1));
+            view.copy();
+            QCOMPARE(QApplication::clipboard()->text(), QStringLiteral("line\r\nsec"));
+
+            // A cell of the tab counts as the tab.
+            QTest::mouseClick(view.viewport(), Qt::LeftButton, {}, cell(7, 1));
+            QTest::keyClick(&view, Qt::Key_Down, Qt::ShiftModifier);
+            QTest::keyClick(&view, Qt::Key_Right, Qt::ShiftModifier);
+            view.copy();
+            QCOMPARE(QApplication::clipboard()->text(), QStringLiteral("\tline\nthird l"));
+            QTest::keyClick(&view, Qt::Key_End, Qt::ShiftModifier);
+            QTest::keyClick(&view, Qt::Key_Right, Qt::ShiftModifier);
+            QTest::keyClick(&view, Qt::Key_Down, Qt::ShiftModifier);
+            view.copy();
+            QCOMPARE(QApplication::clipboard()->text(), QStringLiteral("\tline\nthird line\rlast"));
+            QTest::keyClick(&view, Qt::Key_Home, Qt::ShiftModifier | Qt::ControlModifier);
+            QTest::keyClick(&view, Qt::Key_Left, Qt::ShiftModifier);
+            view.copy();
+            QCOMPARE(QApplication::clipboard()->text(), QStringLiteral("first line\r\nsecond"));
+
+            // Right of a line's end is its end, and a CR LF is one step.
+            QTest::mouseClick(view.viewport(), Qt::LeftButton, {}, cell(20, 0));
+            QTest::keyClick(&view, Qt::Key_Right, Qt::ShiftModifier);
+            QCOMPARE(view.selectionStart(), 10u);
+            QCOMPARE(view.selectionEnd(), 12u);
+            QTest::keyClick(&view, Qt::Key_Right, Qt::ShiftModifier);
+            QTest::keyClick(&view, Qt::Key_Left, Qt::ShiftModifier);
+            QTest::keyClick(&view, Qt::Key_Left, Qt::ShiftModifier);
+            QCOMPARE(view.selectionEnd() - view.selectionStart(), 0u);
+
+            QTest::mouseClick(view.viewport(), Qt::LeftButton, {}, cell(2, 0));
+            withContextMenu(view, [](QMenu& menu) {
+                QVERIFY(action(menu, QStringLiteral("Копировать")));
+                QVERIFY(!action(menu, QStringLiteral("Копировать"))->isEnabled());
+                action(menu, QStringLiteral("Выделить всё"))->trigger();
+            });
+            QCOMPARE(view.selectionEnd() - view.selectionStart(), 39u);
+            QApplication::clipboard()->clear();
+            withContextMenu(view, [](QMenu& menu) {
+                QVERIFY(action(menu, QStringLiteral("Копировать"))->isEnabled());
+                action(menu, QStringLiteral("Копировать"))->trigger();
+            });
+            QCOMPARE(QApplication::clipboard()->text(),
+                     QStringLiteral("first line\r\nsecond\tline\nthird line\rlast"));
+        });
+        QVERIFY(shown);
+    }
+
+    // Hundreds of MiB are not copied: a message says so, and the clipboard keeps what it held.
+    void refusesToCopyAHugeSelection() {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("huge.bin"));
+        QFile huge(path);
+        QVERIFY(huge.open(QIODevice::WriteOnly));
+        QVERIFY(huge.resize(qint64{300} << 20)); // sparse
+        huge.close();
+        QApplication::clipboard()->setText(QStringLiteral("before"));
+        const bool shown = viewWhileShown(path, [&](FileViewer& viewer) {
+            kolvex::ui::TextView& view = textArea(viewer);
+            QTest::keyClick(&view, Qt::Key_A, Qt::ControlModifier);
+            QTest::keyClick(&view, Qt::Key_C, Qt::ControlModifier);
+        });
+        QVERIFY(shown);
+        QCOMPARE(QApplication::clipboard()->text(), QStringLiteral("before"));
+        QCOMPARE(messages_.size(), std::size_t{1});
+        QCOMPARE(messages_.front().text,
+                 QStringLiteral("Выделено слишком много, чтобы скопировать: 300,0 МБ. "
+                                "Скопировать можно не больше 32 МБ."));
+        QCOMPARE(messages_.front().title, QStringLiteral("Norvane(R) Kolvex"));
+        QVERIFY(messages_.front().isExclamation());
+    }
+
+    // Ctrl+F opens the bar; Enter, «Найти далее», F3 and Shift+F3 find matches of the text's
+    // Windows-1251 codes in either case, across blocks, around the end, and select and show them.
+    void findsTextInALargeFile() {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("large.txt"));
+        QByteArray content = largeText();
+        const qsizetype block = kolvex::ViewedFile::kBlockSize;
+        const QList<qsizetype> matches = {4 * block - 3, 6 * block - 2, content.size() - 9};
+        content.replace(matches[0], 6, "\xcf\xf0\xe8\xe2\xe5\xf2"); // Привет
+        content.replace(matches[1], 6, "\xef\xd0\xc8\xc2\xc5\xd2"); // пРИВЕТ
+        content.replace(matches[2], 6, "\xcf\xd0\xc8\xc2\xc5\xd2"); // ПРИВЕТ
+        writeFile(path, content);
+        const bool shown = viewWhileShown(path, [&](FileViewer& viewer) {
+            kolvex::ui::TextView& view = textArea(viewer);
+            auto* bar = viewer.findChild<QWidget*>(QStringLiteral("fraFind"));
+            auto* box = viewer.findChild<QLineEdit*>(QStringLiteral("txtFind"));
+            auto* result = viewer.findChild<QLabel*>(QStringLiteral("lblFindResult"));
+            auto* matchCase = viewer.findChild<QCheckBox*>(QStringLiteral("chkMatchCase"));
+            auto* findNext = viewer.findChild<QPushButton*>(QStringLiteral("cmdFindNext"));
+            QVERIFY(bar && box && result && matchCase && findNext);
+            QVERIFY(!bar->isVisible());
+            QCOMPARE(findNext->text(), QStringLiteral("Найти далее"));
+            QCOMPARE(matchCase->text(), QStringLiteral("С учётом регистра"));
+            viewer.activateWindow();
+            QVERIFY(QTest::qWaitForWindowActive(&viewer));
+            view.setFocus();
+            QTest::keyClick(&view, Qt::Key_F, Qt::ControlModifier);
+            QVERIFY(bar->isVisible());
+            QTRY_VERIFY(box->hasFocus());
+            box->insert(QStringLiteral("привет")); // keyClicks takes Latin letters only
+            const auto selected = [&](qsizetype at) {
+                QCOMPARE(view.selectionStart(), static_cast<std::uint64_t>(at));
+                QCOMPARE(view.selectionEnd(), static_cast<std::uint64_t>(at + 6));
+                const int line = static_cast<int>(at / 101);
+                const int top = view.verticalScrollBar()->value();
+                QVERIFY2(line >= top && line < top + view.viewport()->height() /
+                                                         view.fontMetrics().lineSpacing(),
+                         qPrintable(QStringLiteral("line %1, view from %2").arg(line).arg(top)));
+                QCOMPARE(result->text(), QString());
+            };
+            QTest::keyClick(box, Qt::Key_Return);
+            selected(matches[0]);
+            if (const QByteArray shot = qgetenv("KOLVEX_SCREENSHOT"); !shot.isEmpty()) {
+                // With the window manager's frame: the screen where the window stands.
+                QTest::qWait(500);
+                const QRect frame = viewer.frameGeometry();
+                QVERIFY(viewer.screen()
+                            ->grabWindow(0, frame.x(), frame.y(), frame.width(), frame.height())
+                            .save(QString::fromLocal8Bit(shot)));
+            }
+            QTest::mouseClick(findNext, Qt::LeftButton);
+            selected(matches[1]);
+            QTest::keyClick(&view, Qt::Key_F3);
+            selected(matches[2]);
+            QTest::keyClick(&view, Qt::Key_F3);
+            selected(matches[0]);
+            QTest::keyClick(&view, Qt::Key_F3, Qt::ShiftModifier);
+            selected(matches[2]);
+            // From the very end, both ways.
+            view.select(static_cast<std::uint64_t>(content.size()),
+                        static_cast<std::uint64_t>(content.size()));
+            QTest::keyClick(&view, Qt::Key_F3, Qt::ShiftModifier);
+            selected(matches[2]);
+            view.select(static_cast<std::uint64_t>(content.size()),
+                        static_cast<std::uint64_t>(content.size()));
+            QTest::keyClick(&view, Qt::Key_F3);
+            selected(matches[0]);
+
+            matchCase->setChecked(true);
+            QTest::keyClick(&view, Qt::Key_F3);
+            QCOMPARE(result->text(), QStringLiteral("не найдено"));
+            QCOMPARE(view.selectionStart(), static_cast<std::uint64_t>(matches[0]));
+            box->setText(QStringLiteral("пРИВЕТ"));
+            QTest::keyClick(&view, Qt::Key_F3, Qt::ShiftModifier);
+            selected(matches[1]);
+            box->setText(QStringLiteral("日本"));
+            QTest::keyClick(&view, Qt::Key_F3);
+            QCOMPARE(result->text(), QStringLiteral("не найдено"));
+
+            QTest::keyClick(box, Qt::Key_Escape);
+            QVERIFY(!bar->isVisible());
+            QVERIFY(viewer.isVisible());
+        });
+        QVERIFY(shown);
+        QVERIFY(messages_.empty());
+    }
+
+    // A file appended to while shown: the window says so, and goes on showing what it read.
+    void saysWhenTheFileChangesWhileShown_data() {
+        QTest::addColumn<bool>("large");
+        QTest::newRow("held whole") << false;
+        QTest::newRow("read block by block") << true;
+    }
+
+    void saysWhenTheFileChangesWhileShown() {
+        QFETCH(bool, large);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("growing.txt"));
+        const QByteArray content = large ? largeText() : QByteArray("first line\nsecond line\n");
+        writeFile(path, content);
+        const bool shown = viewWhileShown(path, [&](FileViewer& viewer) {
+            kolvex::ui::TextView& view = textArea(viewer);
+            auto* notice = viewer.findChild<QLabel*>(QStringLiteral("lblChanged"));
+            QVERIFY(notice);
+            const QString firstLine = view.lineText(0);
+            QVERIFY(!notice->isVisible());
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::Append));
+            QVERIFY(file.write("appended\n") == 9);
+            file.close();
+            QTRY_VERIFY(notice->isVisible());
+            QCOMPARE(notice->text(),
+                     QStringLiteral("Файл изменён другой программой, пока он открыт здесь. "
+                                    "Показано только прочитанное до изменения; чтобы увидеть "
+                                    "новое содержимое, откройте просмотр снова."));
+            QCOMPARE(view.lineText(0), firstLine);
+            QVERIFY(view.lineCount() <= content.count('\n') + 1);
+            view.selectAll();
+            QCOMPARE(view.selectionEnd(), static_cast<std::uint64_t>(content.size()));
+        });
+        QVERIFY(shown);
     }
 
 private:

@@ -9,12 +9,14 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileDialog>
 #include <QFileSystemModel>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMimeData>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QScreen>
 #include <QTemporaryDir>
@@ -25,7 +27,9 @@
 #include <fcntl.h>
 #include <functional>
 #include <memory>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 #include <vector>
 
@@ -82,6 +86,7 @@ private slots:
     void mismatchingPasswords();
     void wrongPassword();
     void refusals();
+    void theFileChangedSinceItWasShown();
     void failingSealKeepsFile();
     void browse_data();
     void browse();
@@ -89,6 +94,8 @@ private slots:
     void drop();
     void viewerAndAboutWindow();
     void enterInAPasswordBox();
+    void cancellingASealLeavesTheFileAsItWas();
+    void closingDuringTheWorkCancelsItAndThenCloses();
 
 private:
     template <typename Control> Control* control(const char* name) const {
@@ -102,6 +109,8 @@ private:
     void click(const char* name);
     QString sealThroughWindow(const QString& name, const QByteArray& content,
                               const QString& password);
+    QString largeSparseFile(const QString& name) const;
+    void whenProgressShows(const std::function<void(QProgressDialog&)>& act);
 
     std::unique_ptr<QTemporaryDir> folder;
     std::unique_ptr<MainWindow> window;
@@ -507,6 +516,50 @@ void MainWindowTest::refusals() {
     }
 }
 
+// Another Kolvex at work on the file, or the file sealed from elsewhere since the window looked
+// at it: refused with a message, and the window shows the file as it is now.
+void MainWindowTest::theFileChangedSinceItWasShown() {
+    const QString unchanged = QStringLiteral(" Файл не изменён.");
+    const QString path = file(QStringLiteral("plain"), "content");
+    select(path);
+    typePasswords(QStringLiteral("secret"), QStringLiteral("secret"));
+    QCOMPARE(state(), kPlainFile);
+
+    const int holder = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    QVERIFY(holder >= 0);
+    QCOMPARE(::flock(holder, LOCK_EX | LOCK_NB), 0);
+    click("cmdEncrypt");
+    ::close(holder);
+    QCOMPARE(messages.size(), std::size_t{1});
+    QCOMPARE(messages[0].text, QStringLiteral("Файл занят: с ним уже работает другая программа "
+                                              "или другое окно Kolvex. Попробуйте позже.") +
+                                   unchanged);
+    QCOMPARE(messages[0].title, kTitle);
+    QVERIFY(messages[0].isExclamation());
+    QCOMPARE(bytes(path), QByteArray("content"));
+    QCOMPARE(state(), kPlainFile);
+
+    // Sealed by another window meanwhile; this one still offers sealing.
+    messages.clear();
+    auto other = std::make_unique<MainWindow>();
+    other->findChild<QLineEdit*>(QStringLiteral("txtFile"))->setText(path);
+    other->findChild<QLineEdit*>(QStringLiteral("txtPassword1"))->setText(QStringLiteral("first"));
+    other->findChild<QLineEdit*>(QStringLiteral("txtPassword2"))->setText(QStringLiteral("first"));
+    QTest::mouseClick(other->findChild<QPushButton*>(QStringLiteral("cmdEncrypt")), Qt::LeftButton);
+    QVERIFY(messages.empty());
+    const QByteArray sealedOnce = bytes(path);
+    QVERIFY(sealedOnce.startsWith("[Kolvex]"));
+    QCOMPARE(state(), kPlainFile);
+    click("cmdEncrypt");
+    QCOMPARE(messages.size(), std::size_t{1});
+    QCOMPARE(messages[0].text,
+             QStringLiteral("Файл уже зашифрован: его зашифровали, пока окно было открыто.") +
+                 unchanged);
+    QVERIFY(messages[0].isExclamation());
+    QCOMPARE(bytes(path), sealedOnce);
+    QCOMPARE(state(), kSealedFile);
+}
+
 void MainWindowTest::failingSealKeepsFile() {
     // A file that may not be read: classified plain, and sealing it fails at the first read.
     ::chmod(QFile::encodeName(folder->path()).constData(), 0777);
@@ -722,6 +775,124 @@ void MainWindowTest::enterInAPasswordBox() {
     box->setEnabled(true);
     QTest::keyClick(box, Qt::Key_Return);
     QVERIFY(messages.empty());
+}
+
+// A file of 2 GiB without blocks: it reads at memory speed, but sealing it writes for seconds.
+QString MainWindowTest::largeSparseFile(const QString& name) const {
+    const QString path = folder->filePath(name);
+    const QByteArray native = QFile::encodeName(path);
+    const int fd = ::open(native.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd < 0 || ::ftruncate(fd, off_t{2} << 30) != 0 || ::close(fd) != 0) {
+        qFatal("cannot make %s", qPrintable(path));
+    }
+    return path;
+}
+
+// Acts once the progress dialog is on the screen, while the work runs.
+void MainWindowTest::whenProgressShows(const std::function<void(QProgressDialog&)>& act) {
+    auto* poll = new QTimer(window.get());
+    connect(poll, &QTimer::timeout, poll, [this, poll, act] {
+        auto* dialog = window->findChild<QProgressDialog*>();
+        if (dialog != nullptr && dialog->isVisible()) {
+            poll->deleteLater();
+            poll->stop();
+            act(*dialog);
+        }
+    });
+    poll->start(20);
+}
+
+struct FileIdentity {
+    explicit FileIdentity(const QString& path) {
+        struct stat st {};
+        if (::stat(QFile::encodeName(path).constData(), &st) == 0) {
+            inode = st.st_ino;
+            size = st.st_size;
+            modified = st.st_mtim.tv_sec * 1000000000LL + st.st_mtim.tv_nsec;
+        }
+    }
+    bool operator==(const FileIdentity&) const = default;
+    ino_t inode = 0;
+    off_t size = -1;
+    long long modified = 0;
+};
+
+bool roomForSealing(const QString& folder) {
+    struct statvfs space {};
+    return ::statvfs(QFile::encodeName(folder).constData(), &space) == 0 &&
+           static_cast<unsigned long long>(space.f_bavail) * space.f_frsize > (3ULL << 30);
+}
+
+void MainWindowTest::cancellingASealLeavesTheFileAsItWas() {
+    if (!roomForSealing(folder->path())) {
+        QSKIP("less than 3 GiB free where the test folder is: a 2 GiB file cannot be sealed");
+    }
+    const QString path = largeSparseFile(QStringLiteral("большой.bin"));
+    const FileIdentity before(path);
+    select(path);
+    typePasswords(QStringLiteral("p"), QStringLiteral("p"));
+
+    QString busyState;
+    bool busyPointer = false;
+    QString label;
+    QString cancelText;
+    bool modal = false;
+    QString typed;
+    QElapsedTimer clock;
+    whenProgressShows([&](QProgressDialog& dialog) {
+        busyState = state();
+        busyPointer = QApplication::overrideCursor() != nullptr;
+        label = dialog.labelText();
+        modal = dialog.isModal() || dialog.windowModality() != Qt::NonModal;
+        auto* cancel = dialog.findChild<QPushButton*>();
+        cancelText = cancel != nullptr ? cancel->text() : QString();
+        // Typing reaches no control of the window while it works.
+        QTest::keyClicks(control<QLineEdit>("txtPassword1"), QStringLiteral("typed"));
+        typed = control<QLineEdit>("txtPassword1")->text();
+        QTest::mouseClick(cancel, Qt::LeftButton);
+    });
+    clock.start();
+    click("cmdEncrypt");
+
+    QVERIFY2(!cancelText.isNull(), "the progress dialog never showed");
+    QVERIFY(clock.elapsed() >= 400);
+    QCOMPARE(busyState, QStringLiteral("encrypt- decrypt- view- browse- password1+ password2+"));
+    QVERIFY(busyPointer);
+    QCOMPARE(label, QStringLiteral("Кодирование файла «большой.bin»…"));
+    QCOMPARE(cancelText, QStringLiteral("Отмена"));
+    QVERIFY(modal);
+    QCOMPARE(typed, QStringLiteral("p"));
+    // Cancelled: no message, the file as it was, nothing beside it, and the window on a plain file.
+    QVERIFY(messages.empty());
+    QVERIFY(FileIdentity(path) == before);
+    QCOMPARE(QDir(folder->path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+             QStringList{QStringLiteral("большой.bin")});
+    QCOMPARE(state(), kPlainFile);
+    QVERIFY(window->isVisible());
+}
+
+void MainWindowTest::closingDuringTheWorkCancelsItAndThenCloses() {
+    if (!roomForSealing(folder->path())) {
+        QSKIP("less than 3 GiB free where the test folder is: a 2 GiB file cannot be sealed");
+    }
+    const QString path = largeSparseFile(QStringLiteral("large.bin"));
+    const FileIdentity before(path);
+    select(path);
+    typePasswords(QStringLiteral("p"), QStringLiteral("p"));
+    bool stayedWhileWorking = false;
+    whenProgressShows([&](QProgressDialog&) {
+        window->close();
+        // The window waits for the work to leave the file intact.
+        stayedWhileWorking = window->isVisible();
+    });
+    click("cmdEncrypt");
+
+    QVERIFY(stayedWhileWorking);
+    QVERIFY(!window->isVisible());
+    QVERIFY(messages.empty());
+    QVERIFY(FileIdentity(path) == before);
+    QCOMPARE(QDir(folder->path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+             QStringList{QStringLiteral("large.bin")});
 }
 
 QTEST_MAIN(MainWindowTest)

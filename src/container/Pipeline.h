@@ -1,0 +1,53 @@
+#pragma once
+
+#include "container/Progress.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <string_view>
+
+namespace kolvex {
+
+class Generator;
+
+// Passes a content through the keyed stream and the armour in blocks of whole lines: one reader
+// thread, workers that each XOR and armour (or un-armour and XOR) a whole block at its own offset
+// of the stream, and the writer on the calling thread, in file order. A fixed number of blocks
+// circulate between them, so memory stays flat whatever the size. With one thread everything
+// runs in turn on the calling thread; the bytes written are the same.
+//
+// Sealing: read gives the content; the writer gets the given prefix (the header line), then the
+// body in lines of 70 characters, each ended by CR LF, at least one line.
+// Opening: read gives the body's characters without line ends; the writer gets the content. A
+// character outside the armour alphabet ends the run as Damaged.
+//
+// Every write but the last is of whole blocks, and its bytes lie in memory at the same offset
+// modulo a page as in the file, which the kernel copies fastest.
+class Pipeline {
+public:
+    enum class Direction { Seal, Open };
+    enum class Result { Done, Cancelled, Damaged };
+
+    // Fills up to count bytes at into; fewer only at the end. May throw; runs on the reader.
+    using Read = std::function<std::size_t(char* into, std::size_t count)>;
+    // Takes the next bytes of the new file. May throw; runs on the calling thread.
+    using Write = std::function<void(std::string_view bytes)>;
+
+    // Content bytes per block: 500 units of 105 codes, each two full lines of the body.
+    static constexpr std::size_t kUnitsPerBlock = 500;
+    static constexpr std::size_t kBlockContent = 105 * kUnitsPerBlock;
+
+    // The machine's cores, at most 8.
+    static unsigned defaultThreads();
+
+    // Runs with the stream that the generator stands at (keyed by the caller). Done leaves the
+    // generator where one DoXor over the whole content would; Cancelled and Damaged leave it
+    // where it stood. Progress counts content bytes out of total, an estimate, and ends with
+    // the bytes done as the total; cancelling is looked at between blocks. Exceptions from read and write end the run and come out of it.
+    static Result run(Direction direction, Generator& keyed, const Read& read, const Write& write,
+                      std::string_view prefix, std::uint64_t total, const Progress& progress,
+                      unsigned threads = defaultThreads());
+};
+
+} // namespace kolvex

@@ -1,0 +1,85 @@
+#pragma once
+
+#include "runtime/FileStamp.h"
+#include "runtime/InputFile.h"
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace kolvex {
+
+// A file's content as the viewer shows it (see applyViewTextRule), read through the descriptor
+// opened for the view and never written or locked. A file of up to kWholeLimit bytes is read
+// whole at opening; a larger one block by block as it is looked at, with at most kCachedBlocks
+// blocks kept. Every byte handed out was read while the file still was what it was at opening:
+// once it has changed (or a read failed), what was not read before stays unreadable, so old and
+// new content never mix.
+class ViewedFile {
+public:
+    // Held whole, a file this small costs little memory and little time before the first
+    // screen, and changes made to it later cannot reach the view.
+    static constexpr std::uint64_t kWholeLimit = std::uint64_t{1} << 20;
+    static constexpr std::size_t kBlockSize = std::size_t{256} << 10;
+    static constexpr std::size_t kCachedBlocks = 64;
+
+    enum class State { Intact, Changed, Unreadable };
+
+    // Opens path for viewing; FileError when it cannot be opened, or read when it is read whole.
+    explicit ViewedFile(const std::string& path);
+    // A text held in memory, shown as it is.
+    struct InMemory {};
+    ViewedFile(std::string content, InMemory);
+    ~ViewedFile();
+    ViewedFile(const ViewedFile&) = delete;
+    ViewedFile& operator=(const ViewedFile&) = delete;
+
+    // The size at opening: the view shows that much at most.
+    std::uint64_t size() const noexcept { return size_; }
+    // Whether the whole content is in memory.
+    bool held() const noexcept { return held_; }
+
+    // The view text from offset up to the end of its block: empty at the end, and where the part
+    // was never read and cannot be read any more. Valid until the next call. One thread only.
+    std::string_view piece(std::uint64_t offset);
+
+    // Copies up to count bytes of the view text from offset into out without keeping them;
+    // fewer at the end, and none once the file has changed or cannot be read. Any thread.
+    std::size_t read(std::uint64_t offset, char* out, std::size_t count) const;
+
+    // Compares the file, through the descriptor and through its path, with what it was at
+    // opening. A change, once seen, stays.
+    State check();
+    State state() const noexcept { return state_.load(); }
+    // The system's reason when the state is Unreadable.
+    int readError() const noexcept { return readError_.load(); }
+
+    // The memory the content takes now: the text held whole, or the blocks kept.
+    std::size_t memoryBytes() const noexcept;
+
+private:
+    struct Block {
+        std::uint64_t index = 0;
+        std::uint64_t lastUse = 0;
+        std::string bytes;
+    };
+
+    std::size_t readIntact(std::uint64_t offset, char* out, std::size_t count) const;
+    const Block* block(std::uint64_t index);
+
+    std::unique_ptr<InputFile> file_;
+    FileStamp opened_;
+    std::uint64_t size_ = 0;
+    std::string whole_;
+    bool held_ = true;
+    std::vector<Block> blocks_;
+    std::uint64_t uses_ = 0;
+    mutable std::atomic<State> state_{State::Intact};
+    mutable std::atomic<int> readError_{0};
+};
+
+} // namespace kolvex
