@@ -779,7 +779,7 @@ void MainWindowTest::enterInAPasswordBox() {
 
 // A file of 2 GiB without blocks: it reads at memory speed, but sealing it writes for seconds.
 QString MainWindowTest::largeSparseFile(const QString& name) const {
-    const QString path = folder->filePath(name);
+    QString path = folder->filePath(name);
     const QByteArray native = QFile::encodeName(path);
     const int fd = ::open(native.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
     if (fd < 0 || ::ftruncate(fd, off_t{2} << 30) != 0 || ::close(fd) != 0) {
