@@ -38,6 +38,7 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr std::size_t kFloorChunk = std::size_t{1} << 20;
+constexpr std::uint64_t kWritebackStep = std::uint64_t{8} << 20;
 
 // The first line of the stream, without its line end.
 std::string readPassword(std::istream& in) {
@@ -83,6 +84,7 @@ int runFileMode(const std::string& mode, const std::string& path, const std::str
 
 // Reads the file through, writes size bytes to an unnamed file in its folder, syncs it, names it
 // and renames it over the file, then syncs the folder: the operations' own steps, minus the work.
+// Writeback starts every 8 MiB, as the operations start it, so that only the computing differs.
 int runFloor(const std::string& path, std::uint64_t size) {
     const std::string folder = fs::path(path).parent_path().string();
     const int in = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
@@ -101,13 +103,19 @@ int runFloor(const std::string& path, std::uint64_t size) {
             break;
         }
     }
-    for (std::uint64_t left = size; left > 0;) {
-        const std::size_t take = static_cast<std::size_t>(std::min<std::uint64_t>(left, kFloorChunk));
+    std::uint64_t writtenBack = 0;
+    for (std::uint64_t written = 0; written < size;) {
+        const auto take = static_cast<std::size_t>(std::min<std::uint64_t>(size - written, kFloorChunk));
         const ssize_t put = ::write(out, buffer, take);
         if (put <= 0) {
             fail("write");
         }
-        left -= static_cast<std::uint64_t>(put);
+        written += static_cast<std::uint64_t>(put);
+        if (written - writtenBack >= kWritebackStep) {
+            ::sync_file_range(out, static_cast<off_t>(writtenBack),
+                              static_cast<off_t>(written - writtenBack), SYNC_FILE_RANGE_WRITE);
+            writtenBack = written;
+        }
     }
     if (::fsync(out) != 0) {
         fail("fsync");

@@ -1,19 +1,14 @@
 // The sealed-file reader on any bytes: the header is the first line's first 24 characters, the
-// body every further character but the line ends, read in chunks of any size; the armour check
-// agrees with the body; and a body that it accepts, written back as a sealed file, reads the same.
+// body every further character but the line ends, read in chunks of any size; and a body written
+// back in lines of 70 characters reads the same.
 #include "FuzzFiles.h"
 #include "container/SealedFormat.h"
 #include "container/SealedReader.h"
-#include "container/SealedWriter.h"
-#include "runtime/SafeReplacement.h"
 
-#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
-#include <fcntl.h>
 #include <string>
-#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -47,24 +42,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         require(reader.header() == header);
         require(readBody(reader, chunkSize) == body);
     }
-    const auto armourLength = SealedReader(path).armourBodyLength();
-    require(armourLength.has_value() == isArmour(body));
-    require(!armourLength || *armourLength == body.size());
-
-    if (armourLength && header.size() == kHeaderLength) {
-        {
-            SafeReplacement out(path);
-            SealedWriter writer(out, header);
-            // In two pieces, so that a line may be cut where the pieces meet.
-            writer.append(std::string_view(body).substr(0, body.size() / 3));
-            writer.append(std::string_view(body).substr(body.size() / 3));
-            writer.finish();
-            require(out.commit() == SafeReplacement::Committed::Durable);
-        }
-        struct stat written {};
-        require(::stat(path.c_str(), &written) == 0);
-        const std::size_t lines = std::max<std::size_t>(1, (body.size() + 69) / 70);
-        require(static_cast<std::size_t>(written.st_size) == 26 + body.size() + 2 * lines);
+    if (header.size() == kHeaderLength) {
+        std::string lines = header + "\r\n";
+        std::size_t at = 0;
+        do {
+            lines += body.substr(at, kLineWidth) + "\r\n";
+            at += kLineWidth;
+        } while (at < body.size());
+        writeFile(path, lines);
         SealedReader again(path);
         require(again.header() == header);
         require(readBody(again, chunkSize) == body);

@@ -4,6 +4,7 @@
 #include "cipher/Cipher.h"
 #include "container/SealedFormat.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -30,7 +31,10 @@ std::string stretched(const std::string& codes) {
 // What Stretch makes: armour, no group of one character, and a short last group's high-bits
 // character without the bits of codes that are not there.
 bool wellFormed(const std::string& text) {
-    if (!kolvex::isArmour(text) || text.size() % 4 == 1) {
+    const bool armour = std::all_of(text.begin(), text.end(), [](char c) {
+        return static_cast<unsigned char>(c - kolvex::armour::kFirst) < kolvex::armour::kSize;
+    });
+    if (!armour || text.size() % 4 == 1) {
         return false;
     }
     const unsigned lastBits = static_cast<unsigned>(text.back() - kolvex::armour::kFirst);

@@ -24,23 +24,6 @@ std::uint64_t contentSize(std::uint64_t bodyLength) {
     return bodyLength - (bodyLength + 3) / 4;
 }
 
-bool isArmour(std::string_view text) {
-    // Whole blocks without an early exit, so that the compiler checks many characters at once.
-    constexpr std::size_t kBlock = 64;
-    std::size_t i = 0;
-    for (; i + kBlock <= text.size(); i += kBlock) {
-        unsigned outside = 0;
-        for (std::size_t j = 0; j < kBlock; ++j) {
-            outside |= static_cast<unsigned>(!isArmour(text[i + j]));
-        }
-        if (outside != 0) {
-            return false;
-        }
-    }
-    return std::all_of(text.begin() + static_cast<std::ptrdiff_t>(i), text.end(),
-                       [](char c) { return isArmour(c); });
-}
-
 bool isSealed(const std::string& path) {
     try {
         InputFile file(path);

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "cipher/Armour.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -22,14 +21,6 @@ inline constexpr std::size_t kCheckDigestOffset = 16;
 
 // Signature, salt digest and password check digest: the header line and the body's key.
 std::string composeHeader(std::string_view saltDigest, std::string_view checkDigest);
-
-// Whether a character belongs to the armour alphabet.
-constexpr bool isArmour(char c) {
-    return static_cast<unsigned char>(c - armour::kFirst) < armour::kSize;
-}
-
-// Whether every character of the text does.
-bool isArmour(std::string_view text);
 
 // The size of the sealed file that a content of contentSize bytes becomes.
 std::uint64_t sealedFileSize(std::uint64_t contentSize);

@@ -4,7 +4,11 @@
 #include "runtime/Wipe.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
+#ifdef __SSE2__
+#include <immintrin.h>
+#endif
 
 namespace kolvex {
 namespace {
@@ -13,6 +17,27 @@ constexpr std::size_t kBufferSize = 1 << 16;
 
 bool isLineEnd(char c) {
     return c == '\r' || c == '\n';
+}
+
+// Where the first CR or LF stands among the n characters, n if none does: one pass for both,
+// sixteen characters a step, as lines are long and line ends few.
+std::size_t firstLineEnd(const char* text, std::size_t n) {
+    std::size_t i = 0;
+#ifdef __SSE2__
+    const __m128i cr = _mm_set1_epi8('\r');
+    const __m128i lf = _mm_set1_epi8('\n');
+    for (; i + 16 <= n; i += 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + i));
+        const int ends = _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(v, cr), _mm_cmpeq_epi8(v, lf)));
+        if (ends != 0) {
+            return i + static_cast<std::size_t>(std::countr_zero(static_cast<unsigned>(ends)));
+        }
+    }
+#endif
+    while (i < n && !isLineEnd(text[i])) {
+        ++i;
+    }
+    return i;
 }
 
 } // namespace
@@ -43,13 +68,10 @@ std::size_t SealedReader::readBody(std::string& chunk, std::size_t count) {
 std::size_t SealedReader::readBody(char* into, std::size_t count) {
     std::size_t got = 0;
     while (got < count && (position_ < end_ || fill())) {
-        // The run up to the next line end, copied whole: lines are long, line ends few.
+        // The run up to the next line end, copied whole.
         const char* begin = buffer_.data() + position_;
         const std::size_t n = std::min(end_ - position_, count - got);
-        const char* stop = static_cast<const char*>(std::memchr(begin, '\r', n));
-        const std::size_t beforeCr = stop == nullptr ? n : static_cast<std::size_t>(stop - begin);
-        stop = static_cast<const char*>(std::memchr(begin, '\n', beforeCr));
-        const std::size_t run = stop == nullptr ? beforeCr : static_cast<std::size_t>(stop - begin);
+        const std::size_t run = firstLineEnd(begin, n);
         std::memcpy(into + got, begin, run);
         got += run;
         position_ += run;
@@ -59,44 +81,6 @@ std::size_t SealedReader::readBody(char* into, std::size_t count) {
         }
     }
     return got;
-}
-
-std::optional<std::uint64_t> SealedReader::armourBodyLength() {
-    std::uint64_t length = 0;
-    while (position_ < end_ || fill()) {
-        const auto* in = reinterpret_cast<const unsigned char*>(buffer_.data()) + position_;
-        const std::size_t n = end_ - position_;
-        std::size_t lineEnds = 0;
-        unsigned outside = 0;
-        const auto look = [&](std::size_t from, std::size_t size) {
-            // Local sums: stores through references might alias the bytes and stop the compiler.
-            // Byte-wide sums (a block has at most 64 line ends): sixteen characters a step.
-            std::uint8_t count = 0;
-            std::uint8_t bad = 0;
-            for (std::size_t j = from; j < from + size; ++j) {
-                const std::uint8_t c = in[j];
-                const auto lineEnd = static_cast<std::uint8_t>((c == '\r') | (c == '\n'));
-                const auto armour = static_cast<std::uint8_t>(isArmour(static_cast<char>(c)));
-                count = static_cast<std::uint8_t>(count + lineEnd);
-                bad = static_cast<std::uint8_t>(bad | ((lineEnd | armour) ^ 1));
-            }
-            lineEnds += count;
-            outside |= bad;
-        };
-        // Blocks of a fixed size without branches, so that the compiler checks many at once.
-        constexpr std::size_t kBlock = 64;
-        std::size_t i = 0;
-        for (; i + kBlock <= n; i += kBlock) {
-            look(i, kBlock);
-        }
-        look(i, n - i);
-        if (outside != 0) {
-            return std::nullopt;
-        }
-        length += n - lineEnds;
-        position_ = end_;
-    }
-    return length;
 }
 
 bool SealedReader::fill() {

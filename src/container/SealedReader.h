@@ -4,7 +4,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -32,10 +31,6 @@ public:
     std::size_t readBody(std::string& chunk, std::size_t count);
     // Writes the next body characters, up to count of them, at into; fewer only at the end.
     std::size_t readBody(char* into, std::size_t count);
-
-    // Reads the rest of the body without keeping it: its length in characters, or nothing when
-    // one of them lies outside the armour alphabet.
-    std::optional<std::uint64_t> armourBodyLength();
 
 private:
     bool fill();

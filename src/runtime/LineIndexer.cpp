@@ -3,6 +3,7 @@
 #include "runtime/LineIndex.h"
 #include "runtime/ViewedFile.h"
 
+#include <cerrno>
 #include <memory>
 #include <new>
 
@@ -19,7 +20,8 @@ LineIndexer::LineIndexer(const ViewedFile& file, LineIndex& index)
           try {
               scan(file, index, stop_);
           } catch (const std::bad_alloc&) {
-              // The lines found so far stay; the rest of the file is not shown.
+              // The lines found so far stay shown, and the window says why the rest is not.
+              file.fail(ENOMEM);
           }
       }) {}
 

@@ -95,9 +95,7 @@ std::size_t ViewedFile::readIntact(std::uint64_t offset, char* out, std::size_t 
             return 0;
         }
     } catch (const FileError& failure) {
-        readError_ = failure.error();
-        State expected = State::Intact;
-        state_.compare_exchange_strong(expected, State::Unreadable);
+        fail(failure.error());
         return 0;
     }
     applyViewTextRule(offset, out, count);
@@ -124,9 +122,7 @@ const ViewedFile::Block* ViewedFile::block(std::uint64_t index) {
                                       });
         }
     } catch (const std::bad_alloc&) {
-        readError_ = ENOMEM;
-        State expected = State::Intact;
-        state_.compare_exchange_strong(expected, State::Unreadable);
+        fail(ENOMEM);
         return nullptr;
     }
     const std::uint64_t offset = index * kBlockSize;
@@ -153,12 +149,19 @@ ViewedFile::State ViewedFile::check() {
                 state_.compare_exchange_strong(expected, State::Changed);
             }
         } catch (const FileError& failure) {
-            readError_ = failure.error();
-            State expected = State::Intact;
-            state_.compare_exchange_strong(expected, State::Unreadable);
+            fail(failure.error());
         }
     }
     return state_;
+}
+
+void ViewedFile::fail(int error) const noexcept {
+    // The reason first, so that whoever sees the state sees it.
+    if (state_ == State::Intact) {
+        readError_ = error;
+        State expected = State::Intact;
+        state_.compare_exchange_strong(expected, State::Unreadable);
+    }
 }
 
 std::size_t ViewedFile::memoryBytes() const noexcept {

@@ -57,6 +57,9 @@ public:
     State state() const noexcept { return state_.load(); }
     // The system's reason when the state is Unreadable.
     int readError() const noexcept { return readError_.load(); }
+    // Makes the state Unreadable for this reason, unless it has already left Intact: for work on
+    // the file that fails outside its reading (memory running out).
+    void fail(int error) const noexcept;
 
     // The memory the content takes now: the text held whole, or the blocks kept.
     std::size_t memoryBytes() const noexcept;

@@ -46,12 +46,6 @@ TEST(SealedFormat, HeaderIsSignatureSaltAndCheck) {
     EXPECT_EQ(header.find("QQQQQQQQ"), kCheckDigestOffset);
 }
 
-TEST(SealedFormat, ArmourAlphabetIsSemicolonToZ) {
-    for (int code = 0; code < 256; ++code) {
-        EXPECT_EQ(isArmour(static_cast<char>(code)), code >= 59 && code <= 122) << code;
-    }
-}
-
 class SignatureTest : public test::TempFolder {};
 
 TEST_F(SignatureTest, FirstEightBytesDecide) {
@@ -175,32 +169,7 @@ TEST_F(ReaderTest, ChunksJoinAcrossBufferAndLineBoundaries) {
             joined += chunk;
         }
         EXPECT_TRUE(joined == body) << width;
-        EXPECT_EQ(SealedReader(path).armourBodyLength(), body.size()) << width;
     }
-}
-
-TEST_F(ReaderTest, ArmourBodyLengthFindsAnyCharacterOutsideTheAlphabet) {
-    const std::string header = "[Kolvex]SSSSSSSSQQQQQQQQ";
-    std::string body;
-    for (std::size_t i = 0; i < 200; ++i) {
-        body.push_back(static_cast<char>(';' + i * 5 % 64));
-    }
-    const auto path = file("sealed");
-    writeFile(path, header + "\r\n" + body.substr(0, 70) + "\n" + body.substr(70) + "\r\r\n");
-    EXPECT_EQ(SealedReader(path).armourBodyLength(), body.size());
-    // Every place, in whole blocks and in the rest, and the characters either side of the range.
-    const std::string intact = header + "\r\n" + body + "\r\n";
-    for (std::size_t at = 0; at < body.size(); ++at) {
-        for (const char bad : {':', '{', '\0', '\xFF'}) {
-            std::string damaged = intact;
-            damaged[header.size() + 2 + at] = bad;
-            writeFile(path, damaged);
-            ASSERT_EQ(SealedReader(path).armourBodyLength(), std::nullopt) << at << " " << int(bad);
-        }
-    }
-    // The header is not part of the body and is not checked here.
-    writeFile(path, "[Kolvex]!!!!!!!!QQQQQQQQ\r\n" + body);
-    EXPECT_EQ(SealedReader(path).armourBodyLength(), body.size());
 }
 
 TEST_F(ReaderTest, MissingFileOrFolderThrows) {

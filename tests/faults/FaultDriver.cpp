@@ -10,6 +10,8 @@
 //   from    the n-th and every later call of the point fail with errno
 //   short   the n-th call of the point (a write) writes only part of its bytes, and the call
 //           after it fails with errno
+//   shortreads  every read returns only part of what it was asked for, as on some FUSE file
+//           systems
 //   kill    the n-th call of any point kills the process before it is made
 //   fill    at the n-th call of any point the disk of the file's folder is filled up for real
 //   vanish  at the n-th call of any point the file's folder is renamed to "<folder>.gone"
@@ -58,6 +60,7 @@ const char* const kPoints[] = {
     "kolvex/io/faccessat",    "kolvex/io/ioctl",
 };
 constexpr const char* kShorten = "posix/io/rw/write/reduce";
+constexpr const char* kShortenReads = "posix/io/rw/pread/reduce";
 
 struct Plan {
     std::string action;
@@ -257,11 +260,15 @@ int main(int argc, char** argv) {
     if (plan.action == "short") {
         enable(kShorten, 0);
     }
+    if (plan.action == "shortreads" && fiu_enable(kShortenReads, 1, nullptr, 0) != 0) {
+        return 2;
+    }
     const std::string result = run(operation, path);
     for (const char* point : kPoints) {
         fiu_disable(point);
     }
     fiu_disable(kShorten);
+    fiu_disable(kShortenReads);
     if (heldLock >= 0) {
         ::close(heldLock);
     }

@@ -175,5 +175,16 @@ TEST_P(FaultInjectionTest, AShortWriteThenNoSpaceAndASyncFailingAfterEveryWrite)
     expectIntact(run, true);
 }
 
+// Reads that come back short without being at the end: carried on to the end, never taken for
+// it, so the new content stands for all of the file.
+TEST_P(FaultInjectionTest, ShortReadsAreReadOnToTheEnd) {
+    for (int run = 0; run < 3; ++run) { // the wrapper shortens by random amounts
+        reset();
+        const DriverRun result = drive({"shortreads"});
+        EXPECT_EQ(result.outcome, "Done");
+        expectIntact(result, true);
+    }
+}
+
 } // namespace
 } // namespace kolvex

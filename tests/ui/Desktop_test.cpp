@@ -101,6 +101,39 @@ QString accessible(QWidget* widget, QAccessible::Text text) {
 
 } // namespace
 
+// Records, at the viewer's first paint of its text, which scroll bars are shown and whether the
+// text area lies over one of them.
+class FirstViewportPaint : public QObject {
+public:
+    bool painted = false;
+    QString barsShown;
+    bool overlap = false;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        auto* widget = qobject_cast<QWidget*>(watched);
+        if (painted || event->type() != QEvent::Paint || !widget || !widget->parentWidget() ||
+            widget->parentWidget()->objectName() != QLatin1String("rtfView")) {
+            return false;
+        }
+        auto* view = qobject_cast<QAbstractScrollArea*>(widget->parentWidget());
+        if (!view || widget != view->viewport()) {
+            return false;
+        }
+        painted = true;
+        QStringList shown;
+        for (QScrollBar* bar : {view->verticalScrollBar(), view->horizontalScrollBar()}) {
+            if (bar->isVisible()) {
+                shown << (bar == view->verticalScrollBar() ? "vertical" : "horizontal");
+                const QRect barArea(bar->mapTo(view, QPoint()), bar->size());
+                overlap = overlap || widget->geometry().intersects(barArea);
+            }
+        }
+        barsShown = shown.join(' ');
+        return false;
+    }
+};
+
 // What the desktop shows around the windows: Qt's own dialogs in Russian, and titles.
 class DesktopTest : public QObject {
     Q_OBJECT
@@ -111,11 +144,20 @@ private slots:
         QVERIFY(kolvex::ui::installRussianTranslations());
         // On X11, a window manager frames the windows, as on a desktop.
         const QString openbox = QStandardPaths::findExecutable(QStringLiteral("openbox"));
-        if (onX11() && !openbox.isEmpty()) {
+        if (onX11() && !openbox.isEmpty() && qEnvironmentVariableIsEmpty("KOLVEX_TEST_NO_WM")) {
             windowManager_.start(openbox, {});
             QVERIFY(windowManager_.waitForStarted());
             // The manager announces itself on the root window once it runs.
             QTRY_VERIFY(rootHas("_NET_SUPPORTING_WM_CHECK"));
+            // It announces itself before it manages windows: a window shown in between stays
+            // unmapped. Windows are shown until one is framed and exposed.
+            bool managing = false;
+            for (int attempt = 0; attempt < 20 && !managing; ++attempt) {
+                QWidget probe;
+                probe.show();
+                managing = QTest::qWaitForWindowExposed(&probe, 1500);
+            }
+            QVERIFY(managing);
         }
     }
 
@@ -236,6 +278,8 @@ private slots:
         }
         file.close();
         kolvex::ui::MainWindow caller;
+        caller.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&caller));
         whileModal([&] { kolvex::ui::FileViewer::showFile(&caller, path); },
                    [](QWidget& viewer) {
                        auto* view = viewer.findChild<QAbstractScrollArea*>(QStringLiteral("rtfView"));
@@ -313,6 +357,53 @@ private slots:
                 QVERIFY2(types.contains(QStringLiteral("Папка")), qPrintable(types.join(',')));
             });
         QDir::setCurrent(QDir::tempPath());
+    }
+
+    // The first time the text is painted, the scroll bars that a long and wide file needs are
+    // already beside it, not hidden under it until they are laid out later.
+    void viewerScrollBarsFromTheFirstPaint() {
+        QTemporaryDir folder;
+        const QString path = folder.filePath(QStringLiteral("sealed.txt"));
+        QVERIFY(QFile::copy(QStringLiteral(KOLVEX_TEST_DATA "/viewer.sealed"), path));
+        FirstViewportPaint first;
+        qApp->installEventFilter(&first);
+        // The earliest moment after the show, as a screenshot taken at once sees it: where each
+        // scroll bar stands, the window shows the bar, not text.
+        QStringList hidden;
+        QTimer::singleShot(0, [&] {
+            QWidget* viewer = QApplication::activeModalWidget();
+            auto* view = viewer->findChild<QAbstractScrollArea*>(QStringLiteral("rtfView"));
+            const QImage shown = viewer->grab().toImage();
+            for (QScrollBar* bar : {view->verticalScrollBar(), view->horizontalScrollBar()}) {
+                // The bar's track, between its arrows, holds no dark pixel; the text's letters
+                // are black.
+                const bool vertical = bar == view->verticalScrollBar();
+                const int arrow = vertical ? bar->width() : bar->height();
+                const QRect track = QRect(bar->mapTo(viewer, QPoint()), bar->size())
+                                        .adjusted(vertical ? 2 : arrow, vertical ? arrow : 2,
+                                                  vertical ? -2 : -arrow, vertical ? -arrow : -2);
+                bool dark = false;
+                for (int y = track.top(); y <= track.bottom(); ++y) {
+                    for (int x = track.left(); x <= track.right(); ++x) {
+                        const qreal ratio = shown.devicePixelRatio();
+                        dark = dark ||
+                               shown.pixelColor(int(x * ratio), int(y * ratio)).lightness() < 60;
+                    }
+                }
+                if (!bar->isVisible() || dark) {
+                    hidden << (vertical ? "vertical" : "horizontal");
+                }
+            }
+        });
+        // Without an owner, as the window tests show it; and without a window manager the window
+        // is shown and painted at once.
+        whileModal([&] { kolvex::ui::FileViewer::showFile(nullptr, path); },
+                   [&first](QWidget&) { QTRY_VERIFY(first.painted); });
+        qApp->removeEventFilter(&first);
+        QCOMPARE(hidden, QStringList());
+        QVERIFY(first.painted);
+        QCOMPARE(first.barsShown, QStringLiteral("vertical horizontal"));
+        QVERIFY2(!first.overlap, "the text area lay over a scroll bar");
     }
 
     // Under X11 (the test runs again under a virtual X server), the window manager is given the
