@@ -190,7 +190,6 @@ int decide(const char* name, int*, void**, unsigned int*) {
 }
 
 void enable(const char* point, int error) {
-    // NOLINTNEXTLINE(performance-no-int-to-ptr): libfiu takes the errno as its failinfo pointer
     if (fiu_enable_external(point, 1, reinterpret_cast<void*>(std::intptr_t{error}), 0, decide) !=
         0) {
         std::abort();
@@ -249,7 +248,6 @@ int main(int argc, char** argv) {
     }
     const int descriptors = openDescriptors();
     if (std::string(argv[3]) == "named" &&
-        // NOLINTNEXTLINE(performance-no-int-to-ptr): libfiu takes the errno as its failinfo pointer
         fiu_enable("kolvex/io/tmpfile", 1, reinterpret_cast<void*>(std::intptr_t{EOPNOTSUPP}), 0) !=
             0) {
         return 2;

@@ -39,7 +39,6 @@ void failCall(const std::string& name, int call, int error) {
     // Enabling a point that is enabled already would leak libfiu's copy of its name.
     fiu_disable(name.c_str());
     points[name] = Point{0, call};
-    // NOLINTNEXTLINE(performance-no-int-to-ptr): libfiu takes the errno as its failinfo pointer
     ASSERT_EQ(fiu_enable_external(name.c_str(), 1, reinterpret_cast<void*>(std::intptr_t{error}), 0,
                                   countCalls),
               0);
