@@ -25,9 +25,6 @@ public:
     std::optional<std::uint64_t> nextLineStart(std::uint64_t offset,
                                                std::uint64_t limit = UINT64_MAX);
 
-    ViewedFile& file() { return file_; }
-    const LineIndex& index() const { return index_; }
-
 private:
     ViewedFile& file_;
     const LineIndex& index_;

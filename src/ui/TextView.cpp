@@ -289,7 +289,7 @@ std::uint64_t TextView::offsetInLine(std::uint64_t line, std::uint64_t column) c
     return found;
 }
 
-// Where a click at point puts the cursor: before the cell it is nearer the left edge of.
+// Where a click at point puts the cursor: at the boundary between cells nearest to it.
 std::uint64_t TextView::offsetAt(QPoint point) const {
     const int lineHeight = fontMetrics().lineSpacing();
     const auto top = static_cast<std::uint64_t>(verticalScrollBar()->value());

@@ -203,7 +203,7 @@ TEST_F(SafeReplacementTest, CheckRefusesAReadOnlyFileOrFolderToTheUnprivileged) 
     const Case cases[] = {
         {"writable file and folder", 0644, 0777, Check::Ok},
         {"read-only file", 0444, 0777, Check::NotWritable},
-        // Unwritable to its owner too, so the case holds whether or not the test runs as root.
+        // Unwritable also to its owner, so that it binds an ordinary user as well as nobody.
         {"read-only folder", 0644, 0555, Check::NotWritable},
     };
     ASSERT_EQ(::chmod(dir_.c_str(), 0755), 0);
@@ -284,7 +284,7 @@ TEST_F(SafeReplacementTest, CheckRefusesImmutableAndAppendOnlyFilesWhichTheRenam
 }
 
 TEST_F(SafeReplacementTest, ADestroyedReplacementLeavesTheFormerFileAlone) {
-    for (const std::size_t size : {std::size_t{0}, std::size_t{100}, 3 * std::size_t{1048576}}) {
+    for (const std::size_t size : {std::size_t{0}, std::size_t{100}, std::size_t{3 * 1048576}}) {
         {
             SafeReplacement out(file_);
             out.write(allBytes(size));
@@ -484,7 +484,7 @@ TEST_F(SafeReplacementSmallDiskTest, AFullDiskFailsWithNoSpaceAndKeepsTheFormerF
     const struct statvfs before = space();
     try {
         SafeReplacement out(file_);
-        (void)replaceWith(out, allBytes(2 * std::size_t{1048576}));
+        (void)replaceWith(out, allBytes(2 * 1048576));
         ADD_FAILURE() << "wrote 2 MiB to a 1 MiB disk";
     } catch (const FileError& failure) {
         EXPECT_EQ(failure.error(), ENOSPC);
