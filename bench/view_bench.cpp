@@ -234,12 +234,13 @@ int main(int argc, char** argv) {
     }
     const std::string folder = dir.path().toStdString();
     const std::string empty = folder + "/empty";
-    std::ofstream{empty};
+    std::ofstream(empty).close();
     bool ok = inChild([&] { measure("empty file", empty, 0); });
 
     const std::string line = folder + "/line.txt";
-    writeOneLine(line, 100 * 1000 * 1000);
-    ok = ok && runCase("one 100 MB line", line, 100 * 1000 * 1000);
+    const std::size_t lineSize = std::size_t{100} * 1000 * 1000;
+    writeOneLine(line, lineSize);
+    ok = ok && runCase("one 100 MB line", line, lineSize);
     std::remove(line.c_str());
 
     for (const std::size_t mib : sizes) {

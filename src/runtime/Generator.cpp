@@ -78,14 +78,14 @@ __attribute__((target("avx2"))) void Generator::xorAvx2(std::uint64_t first,
     if (n >= 32) {
         const __m256i key = _mm256_set1_epi64x(static_cast<long long>(kMulKey));
         const __m256i low32 = _mm256_set1_epi64x(0xffffffffLL);
-        const __m256i stride = _mm256_set1_epi64x(static_cast<long long>(32 * kStep));
-        const auto at = [first](std::uint64_t k) {
-            return static_cast<long long>(first + k * kStep);
-        };
+        // The states wrap modulo 2^64 on purpose; a lane takes their bits as they are.
+        const auto lane = [](std::uint64_t bits) { return static_cast<long long>(bits); };
+        const __m256i stride = _mm256_set1_epi64x(lane(32 * kStep));
+        const auto at = [first, lane](std::uint64_t k) { return lane(first + k * kStep); };
         __m256i lanes = _mm256_setr_epi64x(at(0), at(8), at(16), at(24));
         __m256i codeStep[8];
         for (unsigned m = 0; m < 8; ++m) {
-            codeStep[m] = _mm256_set1_epi64x(static_cast<long long>(m * kStep));
+            codeStep[m] = _mm256_set1_epi64x(lane(m * kStep));
         }
         for (; i + 32 <= n; i += 32) {
             __m256i stream = _mm256_setzero_si256();

@@ -11,6 +11,7 @@
 #include <string>
 #include <sys/xattr.h>
 #include <tuple>
+#include <utility>
 
 namespace kolvex {
 namespace {
@@ -33,7 +34,9 @@ protected:
         return test::drive(operation, path_.string(), plan);
     }
 
-    DriverRun drive(DriverPlan plan) const { return drive(std::get<0>(GetParam()), plan); }
+    DriverRun drive(DriverPlan plan) const {
+        return drive(std::get<0>(GetParam()), std::move(plan));
+    }
 
     // The former content again, with an extended attribute where the file system keeps them,
     // so that copying attributes has calls to fail too.

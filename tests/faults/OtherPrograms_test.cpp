@@ -112,7 +112,10 @@ INSTANTIATE_TEST_SUITE_P(Kinds, OtherProgramTest,
 TEST_P(OtherProgramTest, AVersionSavedMeanwhileIsNeverUndone) {
     for (const std::string action : {"rewrite", "swap", "truncate"}) {
         const std::string theirs = action == "truncate" ? std::string() : readFile(other_);
-        const auto [fromStart, madeFromTheirs] = straight(theirs);
+        // Named, not structured bindings, which clang 14 cannot capture.
+        const auto straightRun = straight(theirs);
+        const std::string& fromStart = straightRun.first;
+        const std::string& madeFromTheirs = straightRun.second;
         const auto outcomes = sweep(
             action, [&] { reset(); },
             [&](const DriverRun& run) {
@@ -155,8 +158,9 @@ TEST_P(OtherProgramTest, ALockHeldByAnotherProgramRefusesTheWork) {
 TEST_P(OtherProgramTest, ALinkPointedElsewhereMeanwhileChangesNothingButTheFileItFirstNamed) {
     const std::string theirs = readFile(other_);
     const fs::path first = dir_ / "first";
-    const auto [fromStart, madeFromTheirs] = straight(theirs);
-    const std::string fromStartContent = madeFromTheirs;
+    const auto straightRun = straight(theirs);
+    const std::string& fromStart = straightRun.first;
+    const std::string& fromStartContent = straightRun.second;
     const auto outcomes = sweep(
         "relink",
         [&] {

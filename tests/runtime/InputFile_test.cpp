@@ -34,7 +34,7 @@ protected:
 };
 
 TEST_F(InputFileTest, ReadsExactlyTheMeasuredBytesInAnyPieces) {
-    const std::string content = allBytes(3 * 4096);
+    const std::string content = allBytes(3 * std::size_t{4096});
     writeFile(path_, content);
     for (const std::size_t piece : {std::size_t{1}, std::size_t{4096}, std::size_t{5000},
                                     content.size(), content.size() + 1}) {

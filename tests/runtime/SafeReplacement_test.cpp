@@ -284,7 +284,7 @@ TEST_F(SafeReplacementTest, CheckRefusesImmutableAndAppendOnlyFilesWhichTheRenam
 }
 
 TEST_F(SafeReplacementTest, ADestroyedReplacementLeavesTheFormerFileAlone) {
-    for (const std::size_t size : {std::size_t{0}, std::size_t{100}, std::size_t{3 * 1048576}}) {
+    for (const std::size_t size : {std::size_t{0}, std::size_t{100}, 3 * std::size_t{1048576}}) {
         {
             SafeReplacement out(file_);
             out.write(allBytes(size));
@@ -484,7 +484,7 @@ TEST_F(SafeReplacementSmallDiskTest, AFullDiskFailsWithNoSpaceAndKeepsTheFormerF
     const struct statvfs before = space();
     try {
         SafeReplacement out(file_);
-        (void)replaceWith(out, allBytes(2 * 1048576));
+        (void)replaceWith(out, allBytes(2 * std::size_t{1048576}));
         ADD_FAILURE() << "wrote 2 MiB to a 1 MiB disk";
     } catch (const FileError& failure) {
         EXPECT_EQ(failure.error(), ENOSPC);

@@ -239,7 +239,7 @@ private slots:
         }
         QVERIFY(about);
         const struct {
-            QLabel* label;
+            QLabel* label = nullptr;
             QSize size;
         } pictures[] = {
             {window.findChild<QLabel*>(QStringLiteral("Picture1")), {143, 191}},

@@ -118,7 +118,7 @@ void writeFile(const QString& path, const QByteArray& content) {
 // letters and a CR LF, with Windows-1251 words here and there, a code 0 at 10 and at 6000.
 QByteArray largeText() {
     QByteArray content;
-    content.reserve(static_cast<qsizetype>(kolvex::ViewedFile::kWholeLimit + (1 << 20)));
+    content.reserve(static_cast<qsizetype>(kolvex::ViewedFile::kWholeLimit) + (1 << 20));
     for (int line = 0; content.size() < static_cast<qsizetype>(kolvex::ViewedFile::kWholeLimit) + (1 << 20); ++line) {
         QByteArray text = QByteArray::number(line).rightJustified(8, '0') + ' ';
         while (text.size() < 99) {

@@ -166,7 +166,7 @@ QString MainWindowTest::state() const {
 }
 
 QString MainWindowTest::file(const QString& name, const QByteArray& content) const {
-    const QString path = folder->filePath(name);
+    QString path = folder->filePath(name);
     QFile out(path);
     if (!out.open(QIODevice::WriteOnly) || out.write(content) != content.size()) {
         qFatal("cannot write %s", qPrintable(path));
@@ -198,7 +198,7 @@ void MainWindowTest::click(const char* name) {
 // A file of that content, sealed with the password through the window; the window is left on it.
 QString MainWindowTest::sealThroughWindow(const QString& name, const QByteArray& content,
                                           const QString& password) {
-    const QString path = file(name, content);
+    QString path = file(name, content);
     select(path);
     typePasswords(password, password);
     click("cmdEncrypt");
@@ -475,7 +475,7 @@ void MainWindowTest::refusals() {
          kPlainFile,
          [this] {
              typePasswords(QStringLiteral("secret"), QStringLiteral("secret"));
-             const QString path = file(QStringLiteral("linked"), "content");
+             QString path = file(QStringLiteral("linked"), "content");
              if (::link(QFile::encodeName(path).constData(),
                         QFile::encodeName(folder->filePath(QStringLiteral("other name")))
                             .constData()) != 0) {
@@ -490,7 +490,7 @@ void MainWindowTest::refusals() {
              unchanged,
          kSealedFile,
          [this] {
-             const QString path =
+             QString path =
                  sealThroughWindow(QStringLiteral("damaged"), "content", QStringLiteral("key"));
              QFile out(path);
              if (!out.open(QIODevice::Append) || out.write("not armour!\r\n") != 13) {
@@ -779,7 +779,7 @@ void MainWindowTest::enterInAPasswordBox() {
 
 // A file of 2 GiB without blocks: it reads at memory speed, but sealing it writes for seconds.
 QString MainWindowTest::largeSparseFile(const QString& name) const {
-    const QString path = folder->filePath(name);
+    QString path = folder->filePath(name);
     const QByteArray native = QFile::encodeName(path);
     const int fd = ::open(native.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
     if (fd < 0 || ::ftruncate(fd, off_t{2} << 30) != 0 || ::close(fd) != 0) {
