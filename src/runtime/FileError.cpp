@@ -43,6 +43,8 @@ const char* stepName(FileError::Step step) {
         return "Remove";
     case FileError::Step::RemoveFormer:
         return "RemoveFormer";
+    case FileError::Step::Restore:
+        return "Restore";
     }
     return "unknown";
 }

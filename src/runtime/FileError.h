@@ -22,9 +22,13 @@ public:
         Link,       // giving the unnamed new file a name beside the file
         Rename,     // putting the new file in the former one's place
         Remove,     // removing the new file after a failure: it is left under leftBehind()
-        // The file holds its new content, but the former one is left under leftBehind(): the only
-        // failure after which the file is not unchanged.
+        // The file holds its new content, but the former one is left under leftBehind(): one of
+        // the two failures after which the file is not unchanged.
         RemoveFormer,
+        // Another program put its version in the file's place just before the exchange, and
+        // putting it back failed: the file holds the new content, their version is left under
+        // leftBehind(). The other failure after which the file is not unchanged.
+        Restore,
     };
 
     FileError(Step step, std::string path, int error);

@@ -607,7 +607,7 @@ void SafeReplacement::Impl::replace() {
     }
     if (::renameat2(folderFd_, hidden_.c_str(), folderFd_, name_.c_str(), RENAME_EXCHANGE) != 0) {
         // The other file stays under the hidden name: never removed, and reported by name.
-        FileError failure(Step::Rename, path_, errno);
+        FileError failure(Step::Restore, path_, errno);
         failure.setLeftBehind(shown(hidden_));
         hidden_.clear();
         throw failure;

@@ -58,8 +58,9 @@ public:
     // attributes; a last check that the name stands for the file that was read and that the
     // file is unchanged (FileChanged otherwise, nothing replaced); the rename; then the former
     // permission bits and ACL; the sync of the folder. Throws FileError for any failure up to
-    // the rename, with the former file untouched, or with step RemoveFormer when the former file
-    // could not be removed after it.
+    // the rename, with the former file untouched; with step RemoveFormer when the former file
+    // could not be removed after it, or Restore when another program's version that came out of
+    // the exchange could not be put back (the file then holds the new content).
     [[nodiscard]] Committed commit();
 
     // Drops the new content when the operation ends without commit(). Throws FileError (step

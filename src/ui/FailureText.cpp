@@ -40,6 +40,9 @@ QString stepText(Step step) {
         return QStringLiteral("Не удалось удалить новый файл, записанный рядом с файлом «%1»");
     case Step::RemoveFormer:
         return QStringLiteral("Файл «%1» заменён, но не удалось удалить его прежнее содержимое");
+    case Step::Restore:
+        return QStringLiteral("Файл «%1» изменила другая программа, пока Kolvex работал с ним, и "
+                              "вернуть её версию на место не удалось");
     }
     return QStringLiteral("Не удалось обработать файл «%1»");
 }
@@ -103,6 +106,11 @@ QString describeOperationFailure(const FileError& failure) {
     QString text = describeFailure(failure);
     if (failure.step() == Step::RemoveFormer) {
         return text + QStringLiteral(" Оно осталось в файле «%1»: удалите его.")
+                          .arg(shownPath(failure.leftBehind()));
+    }
+    if (failure.step() == Step::Restore) {
+        return text + QStringLiteral(" Сейчас в файле его новое содержимое, а версия другой "
+                                     "программы сохранена в файле «%1».")
                           .arg(shownPath(failure.leftBehind()));
     }
     if (failure.step() == Step::Remove) {

@@ -32,6 +32,7 @@
 #include <QUrl>
 #include <new>
 #include <optional>
+#include <system_error>
 
 namespace kolvex::ui {
 namespace {
@@ -349,6 +350,11 @@ void MainWindow::runOperation(Operation operation, const QString& progressLabel)
                 report = Report{describeOperationFailure(failure), kTitle};
             } catch (const std::bad_alloc&) {
                 report = reportOf(Outcome::OutOfMemory);
+            } catch (const std::system_error& failure) {
+                // The work's threads could not be started: nothing was replaced.
+                report = Report{QStringLiteral("Не удалось начать работу: %1. Файл не изменён.")
+                                    .arg(kolvex::ui::systemReason(failure.code().value())),
+                                kTitle};
             }
         });
         work_ = nullptr;

@@ -19,6 +19,8 @@
 // and, as another program would, with the content of the file named by KOLVEX_OTHER:
 //   rewrite   at the n-th call of any point the file is written over in place with that content
 //   swap      at the n-th call of any point a new file with that content is renamed over the file
+//   swapstuck as swap, and every exchange of names after that call fails (EIO), so that a version
+//             that comes out of the exchange cannot be put back
 //   truncate  at the n-th call of any point the file is cut to length 0
 //   flock     at the n-th call of any point the file is opened and locked (flock), until the end
 //   relink    at the n-th call of any point the path, a symbolic link, is made to point at
@@ -74,6 +76,7 @@ Plan plan;
 std::map<std::string, long> calls;
 long allCalls = 0;
 bool acting = false;
+bool swapped = false;
 int heldLock = -1;
 // Sealing reads and writes on threads of its own: one call is decided at a time. Recursive,
 // because what act() does runs through decide() again.
@@ -136,12 +139,13 @@ void act() {
         }
     } else if (plan.action == "rewrite") {
         writeTo(plan.path, O_TRUNC);
-    } else if (plan.action == "swap") {
+    } else if (plan.action == "swap" || plan.action == "swapstuck") {
         const std::string incoming = plan.folder + "/.incoming";
         writeTo(incoming, O_CREAT | O_EXCL);
         if (::rename(incoming.c_str(), plan.path.c_str()) != 0) {
             std::abort();
         }
+        swapped = true;
     } else if (plan.action == "truncate") {
         if (::truncate(plan.path.c_str(), 0) != 0) {
             std::abort();
@@ -182,6 +186,9 @@ int decide(const char* name, int*, void**, unsigned int*) {
     }
     if (plan.action == "short") {
         return point == plan.point && call == plan.n + 1 ? 1 : 0;
+    }
+    if (plan.action == "swapstuck" && swapped && point == "kolvex/io/renameat2") {
+        return 1;
     }
     if (allCalls == plan.n) {
         act();

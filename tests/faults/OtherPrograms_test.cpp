@@ -110,7 +110,7 @@ INSTANTIATE_TEST_SUITE_P(Kinds, OtherProgramTest,
                          kindName);
 
 TEST_P(OtherProgramTest, AVersionSavedMeanwhileIsNeverUndone) {
-    for (const std::string action : {"rewrite", "swap", "truncate"}) {
+    for (const std::string action : {"rewrite", "swap", "swapstuck", "truncate"}) {
         const std::string theirs = action == "truncate" ? std::string() : readFile(other_);
         // Named, not structured bindings, which clang 14 cannot capture.
         const auto straightRun = straight(theirs);
@@ -120,7 +120,24 @@ TEST_P(OtherProgramTest, AVersionSavedMeanwhileIsNeverUndone) {
             action, [&] { reset(); },
             [&](const DriverRun& run) {
                 const std::string held = readFile(path_);
+                if (run.outcome.starts_with("FileError Restore")) {
+                    // came out of the exchange and could not be put back: kept beside the new
+                    // content under the name the report gives
+                    EXPECT_EQ(run.outcome, "FileError Restore 5 left");
+                    EXPECT_TRUE(sameBytes(held, new_));
+                    const Names names = entries();
+                    EXPECT_EQ(names.size(), 2u);
+                    for (const std::string& name : names) {
+                        if (name != "f") {
+                            EXPECT_TRUE(sameBytes(readFile(dir_ / name), theirs)) << name;
+                        }
+                    }
+                    return;
+                }
                 if (run.outcome == "Changed") {
+                    EXPECT_TRUE(sameBytes(held, theirs));
+                } else if (action == "swapstuck" && run.outcome == "FileError Rename 5") {
+                    // changed before the operation took the file, whose exchange then failed
                     EXPECT_TRUE(sameBytes(held, theirs));
                 } else if (run.outcome == fromStart && sameBytes(held, madeFromTheirs)) {
                     // changed before the operation took the file: it worked on their version
@@ -133,6 +150,9 @@ TEST_P(OtherProgramTest, AVersionSavedMeanwhileIsNeverUndone) {
             });
         // The check before the replacement is what caught it, not luck.
         EXPECT_GT(outcomes.count("Changed") ? outcomes.at("Changed") : 0, 0) << action;
+        if (action == "swapstuck") {
+            EXPECT_EQ(outcomes.count("FileError Restore 5 left"), 1u);
+        }
     }
 }
 
