@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <grp.h>
 #include <gtest/gtest.h>
 #include <string>
 #include <sys/wait.h>
@@ -83,7 +84,8 @@ inline DriverRun drive(const std::string& operation, const std::string& path,
         ::dup2(output[1], STDOUT_FILENO);
         ::close(output[0]);
         ::close(output[1]);
-        if (plan.unprivileged && (::setgid(65534) != 0 || ::setuid(65534) != 0)) {
+        if (plan.unprivileged &&
+            (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0)) {
             ::_exit(3);
         }
         ::setenv("LD_PRELOAD", KOLVEX_FIU_PRELOAD, 1);
