@@ -61,7 +61,9 @@ struct Block {
     std::size_t inLength = 0;
     const char* outBegin = nullptr;
     std::size_t outLength = 0;
-    bool inside = true; // every body character in the alphabet
+    std::size_t characters = 0; // of the body, without line ends
+    bool inside = true;         // every body character in the alphabet
+    bool lined = true;          // the bytes read were whole lines as sealing writes them
     State state = State::Free;
 
     std::string_view output() const { return {outBegin, outLength}; }
@@ -70,11 +72,17 @@ struct Block {
 // What one run does to a block, the same on every thread.
 class Job {
 public:
-    Job(Pipeline::Direction direction, std::uint64_t origin, std::string_view prefix)
-        : direction_(direction), origin_(origin), prefix_(prefix) {}
+    // Opening from lines reads the body's bytes as they stand; first is the number of the block
+    // that the run begins with.
+    Job(Pipeline::Direction direction, std::uint64_t origin, std::string_view prefix,
+        bool fromLines = false, std::uint64_t first = 0)
+        : direction_(direction), origin_(origin), prefix_(prefix), fromLines_(fromLines),
+          first_(first) {}
 
     bool sealing() const { return direction_ == Pipeline::Direction::Seal; }
-    std::size_t inCapacity() const { return sealing() ? Pipeline::kBlockContent : kBlockArmour; }
+    std::size_t inCapacity() const {
+        return sealing() ? Pipeline::kBlockContent : fromLines_ ? kBlockLines : kBlockArmour;
+    }
     std::size_t outCapacity() const { return prefix_.size() + kBlockLines; }
 
     std::unique_ptr<Block> block() const {
@@ -82,21 +90,22 @@ public:
     }
 
     std::uint64_t contentOf(const Block& block) const {
-        return sealing() ? block.inLength : armour::shrunkLength(block.inLength);
+        return sealing() ? block.inLength : armour::shrunkLength(block.characters);
     }
 
     void transform(Block& block) const {
+        const std::uint64_t index = first_ + block.index;
         // The output lies at the same offset modulo a page as in the file.
         const std::uint64_t fileOffset =
-            sealing() ? (block.index == 0 ? 0 : prefix_.size() + block.index * kBlockLines)
-                      : block.index * Pipeline::kBlockContent;
+            sealing() ? (index == 0 ? 0 : prefix_.size() + index * kBlockLines)
+                      : index * Pipeline::kBlockContent;
         char* out = block.out.page() + fileOffset % kPage;
         block.outBegin = out;
-        if (sealing() && block.index == 0) {
+        if (sealing() && index == 0) {
             std::memcpy(out, prefix_.data(), prefix_.size());
             out += prefix_.size();
         }
-        const char* end = sealing() ? seal(block, out) : open(block, out);
+        const char* end = sealing() ? seal(block, out) : open(block, index, out);
         block.outLength = static_cast<std::size_t>(end - block.outBegin);
     }
 
@@ -133,22 +142,62 @@ private:
         return out;
     }
 
-    char* open(Block& block, char* out) const {
+    char* open(Block& block, std::uint64_t index, char* out) const {
+        block.characters = block.inLength;
+        block.lined = !fromLines_ || unwrap(block);
+        if (!block.lined) {
+            return out;
+        }
         auto* codes = reinterpret_cast<unsigned char*>(out);
-        block.inside = armour::shrink(block.in.page(), block.inLength, codes);
-        const std::size_t n = armour::shrunkLength(block.inLength);
-        Generator::xorStream(origin_, block.index * Pipeline::kBlockContent, codes, n);
+        block.inside = armour::shrink(block.in.page(), block.characters, codes);
+        const std::size_t n = armour::shrunkLength(block.characters);
+        Generator::xorStream(origin_, index * Pipeline::kBlockContent, codes, n);
         return out + n;
+    }
+
+    static bool isLineEnd(const char* at) {
+        return std::memcmp(at, kLineEnd.data(), kLineEnd.size()) == 0;
+    }
+
+    // Moves the characters of the block's lines together at its start; false when its bytes are
+    // not whole lines of 70 characters and CR LF, the last block's last line up to 70 of them.
+    bool unwrap(Block& block) const {
+        char* text = block.in.page();
+        const std::size_t n = block.inLength;
+        const std::size_t line = kLineWidth + kLineEnd.size();
+        std::size_t from = 0;
+        std::size_t to = 0;
+        for (; n - from >= line && firstLineEnd(text + from, kLineWidth) == kLineWidth &&
+               isLineEnd(text + from + kLineWidth);
+             from += line, to += kLineWidth) {
+            std::memmove(text + to, text + from, kLineWidth);
+        }
+        if (from < n) {
+            const std::size_t rest = n - from;
+            const bool last = n < kBlockLines;
+            if (!last || rest < kLineEnd.size() || rest > line ||
+                !isLineEnd(text + n - kLineEnd.size()) ||
+                firstLineEnd(text + from, rest - kLineEnd.size()) != rest - kLineEnd.size()) {
+                return false;
+            }
+            std::memmove(text + to, text + from, rest - kLineEnd.size());
+            to += rest - kLineEnd.size();
+        }
+        block.characters = to;
+        return true;
     }
 
     Pipeline::Direction direction_;
     std::uint64_t origin_;
     std::string_view prefix_;
+    bool fromLines_;
+    std::uint64_t first_;
 };
 
 struct Tally {
     std::uint64_t content = 0;
     std::uint64_t total = 0;
+    bool unlined = false; // a block came that was not laid out as sealing writes it
 
     void add(std::uint64_t bytes, const Progress& progress) {
         content += bytes;
@@ -167,6 +216,10 @@ Pipeline::Result runInTurn(const Job& job, const Pipeline::Read& read,
         block->index = k;
         block->inLength = read(block->in.page(), job.inCapacity());
         job.transform(*block);
+        if (!block->lined) {
+            tally.unlined = true;
+            return Pipeline::Result::Done;
+        }
         if (!block->inside) {
             return Pipeline::Result::Damaged;
         }
@@ -301,6 +354,10 @@ private:
                     return Pipeline::Result::Done; // a reader's failure comes out of run()
                 }
             }
+            if (!block.lined) {
+                tally.unlined = true;
+                return Pipeline::Result::Done;
+            }
             if (!block.inside) {
                 return Pipeline::Result::Damaged;
             }
@@ -340,14 +397,27 @@ unsigned Pipeline::defaultThreads() {
 
 Pipeline::Result Pipeline::run(Direction direction, Generator& keyed, const Read& read,
                                const Write& write, std::string_view prefix, std::uint64_t total,
-                               const Progress& progress, unsigned threads) {
-    const Job job(direction, keyed.state(), prefix);
+                               const Progress& progress, unsigned threads, const Lines* lines) {
     Tally tally;
     tally.total = total;
-    // Threads pay off only over several blocks.
-    const Result result = threads <= 1 || total < 2 * kBlockContent
-                              ? runInTurn(job, read, write, progress, tally)
-                              : Circulation(job, threads).run(read, write, progress, tally);
+    const auto pass = [&](const Job& job, const Read& from) {
+        // Threads pay off only over several blocks.
+        return threads <= 1 || total < 2 * kBlockContent
+                   ? runInTurn(job, from, write, progress, tally)
+                   : Circulation(job, threads).run(from, write, progress, tally);
+    };
+    Result result = Result::Done;
+    if (lines != nullptr) {
+        result = pass(Job(direction, keyed.state(), prefix, true), lines->raw);
+    }
+    if (lines == nullptr || tally.unlined) {
+        // The blocks done were whole lines, each of the same bytes: the rest goes on from there.
+        const std::uint64_t first = tally.content / kBlockContent;
+        if (lines != nullptr) {
+            lines->resume(first * kBlockLines);
+        }
+        result = pass(Job(direction, keyed.state(), prefix, false, first), read);
+    }
     if (result == Result::Done) {
         keyed.skip(tally.content);
         progress.tell(tally.content, tally.content); // the total, now that it is known

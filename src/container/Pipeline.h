@@ -38,6 +38,15 @@ public:
     static constexpr std::size_t kUnitsPerBlock = 500;
     static constexpr std::size_t kBlockContent = 105 * kUnitsPerBlock;
 
+    // Opening a body as sealing lays it out, from the file's bytes: raw gives the body's bytes
+    // line ends included, and the workers take the line ends out of whole lines of 70 characters
+    // and CR LF (and a shorter last one). From the first block laid out otherwise on, read gives
+    // the characters, after resume(n) has set it to go on after the body's first n bytes.
+    struct Lines {
+        Read raw;
+        std::function<void(std::uint64_t n)> resume;
+    };
+
     // The machine's cores, at most 8.
     static unsigned defaultThreads();
 
@@ -47,7 +56,7 @@ public:
     // the bytes done as the total; cancelling is looked at between blocks. Exceptions from read and write end the run and come out of it.
     static Result run(Direction direction, Generator& keyed, const Read& read, const Write& write,
                       std::string_view prefix, std::uint64_t total, const Progress& progress,
-                      unsigned threads = defaultThreads());
+                      unsigned threads = defaultThreads(), const Lines* lines = nullptr);
 };
 
 } // namespace kolvex

@@ -4,11 +4,8 @@
 #include "runtime/Wipe.h"
 
 #include <algorithm>
-#include <bit>
 #include <cstring>
-#ifdef __SSE2__
-#include <immintrin.h>
-#endif
+#include <string_view>
 
 namespace kolvex {
 namespace {
@@ -17,27 +14,6 @@ constexpr std::size_t kBufferSize = 1 << 16;
 
 bool isLineEnd(char c) {
     return c == '\r' || c == '\n';
-}
-
-// Where the first CR or LF stands among the n characters, n if none does: one pass for both,
-// sixteen characters a step, as lines are long and line ends few.
-std::size_t firstLineEnd(const char* text, std::size_t n) {
-    std::size_t i = 0;
-#ifdef __SSE2__
-    const __m128i cr = _mm_set1_epi8('\r');
-    const __m128i lf = _mm_set1_epi8('\n');
-    for (; i + 16 <= n; i += 16) {
-        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + i));
-        const int ends = _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(v, cr), _mm_cmpeq_epi8(v, lf)));
-        if (ends != 0) {
-            return i + static_cast<std::size_t>(std::countr_zero(static_cast<unsigned>(ends)));
-        }
-    }
-#endif
-    while (i < n && !isLineEnd(text[i])) {
-        ++i;
-    }
-    return i;
 }
 
 } // namespace
@@ -81,6 +57,28 @@ std::size_t SealedReader::readBody(char* into, std::size_t count) {
         }
     }
     return got;
+}
+
+bool SealedReader::startRawBody() {
+    if (header_.size() != kHeaderLength || end_ - position_ < kLineEnd.size() ||
+        std::string_view(buffer_.data() + position_, kLineEnd.size()) != kLineEnd) {
+        return false;
+    }
+    position_ += kLineEnd.size();
+    return true;
+}
+
+std::size_t SealedReader::readRaw(char* into, std::size_t count) {
+    // What the buffer still holds comes first, then the file straight into place.
+    const std::size_t held = std::min(end_ - position_, count);
+    std::memcpy(into, buffer_.data() + position_, held);
+    position_ += held;
+    return held + (held < count ? file_.read(into + held, count - held) : 0);
+}
+
+void SealedReader::resumeBody(std::uint64_t n) {
+    file_.seek(kHeaderLength + kLineEnd.size() + n);
+    position_ = end_ = 0;
 }
 
 bool SealedReader::fill() {

@@ -32,6 +32,15 @@ public:
     // Writes the next body characters, up to count of them, at into; fewer only at the end.
     std::size_t readBody(char* into, std::size_t count);
 
+    // Whether the header stands alone on the first line, ended by CR LF, as sealing writes it;
+    // if so, passes that line end, and readRaw gives the body from its first byte.
+    bool startRawBody();
+    // Writes the next bytes of the file as they stand, line ends included, up to count of them;
+    // fewer only at the end.
+    std::size_t readRaw(char* into, std::size_t count);
+    // Makes readBody go on after the first n bytes of the body that startRawBody found.
+    void resumeBody(std::uint64_t n);
+
 private:
     bool fill();
 

@@ -223,11 +223,16 @@ Outcome openSealedFile(const std::string& path, std::string_view password, const
             }
             Cipher cipher;
             cipher.KeyString(header);
+            // The workers take the line ends out where the body is laid out as sealing writes it.
+            const Pipeline::Lines lines{
+                [&reader](char* into, std::size_t count) { return reader.readRaw(into, count); },
+                [&reader](std::uint64_t n) { reader.resumeBody(n); }};
             const Pipeline::Result result = Pipeline::run(
                 Pipeline::Direction::Open, generator(),
                 [&reader](char* into, std::size_t count) { return reader.readBody(into, count); },
                 [&replacement](std::string_view bytes) { replacement.write(bytes); }, {},
-                contentSize(bodyLengthOfSize(reader.size())), progress, threads);
+                contentSize(bodyLengthOfSize(reader.size())), progress, threads,
+                reader.startRawBody() ? &lines : nullptr);
             if (result == Pipeline::Result::Damaged) {
                 return Outcome::Damaged;
             }

@@ -2,6 +2,7 @@
 
 #include "runtime/FileStamp.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -28,6 +29,9 @@ public:
 
     // Reads up to capacity bytes; fewer only at the end of the file, 0 once it is reached.
     std::size_t read(char* buffer, std::size_t capacity);
+
+    // Sets where read() goes on, at most the size.
+    void seek(std::uint64_t offset) noexcept { offset_ = std::min(offset, size_); }
 
     // Reads up to capacity bytes from offset without moving the position of read(); fewer only at
     // the end of the file. Safe to call from several threads at once.
