@@ -111,6 +111,8 @@ private:
                               const QString& password);
     QString largeSparseFile(const QString& name) const;
     void whenProgressShows(const std::function<void(QProgressDialog&)>& act);
+    void whenBusy(const std::function<void()>& act);
+    void when(const std::function<bool()>& condition, const std::function<void()>& act);
 
     std::unique_ptr<QTemporaryDir> folder;
     std::unique_ptr<MainWindow> window;
@@ -788,18 +790,32 @@ QString MainWindowTest::largeSparseFile(const QString& name) const {
     return path;
 }
 
-// Acts once the progress dialog is on the screen, while the work runs.
-void MainWindowTest::whenProgressShows(const std::function<void(QProgressDialog&)>& act) {
+// Acts once, as soon as the condition holds; looked at every 20 ms, also while the work runs.
+void MainWindowTest::when(const std::function<bool()>& condition,
+                          const std::function<void()>& act) {
     auto* poll = new QTimer(window.get());
-    connect(poll, &QTimer::timeout, poll, [this, poll, act] {
-        auto* dialog = window->findChild<QProgressDialog*>();
-        if (dialog != nullptr && dialog->isVisible()) {
+    connect(poll, &QTimer::timeout, poll, [poll, condition, act] {
+        if (condition()) {
             poll->deleteLater();
             poll->stop();
-            act(*dialog);
+            act();
         }
     });
     poll->start(20);
+}
+
+// Acts once the progress dialog is on the screen, while the work runs.
+void MainWindowTest::whenProgressShows(const std::function<void(QProgressDialog&)>& act) {
+    const auto shown = [this] {
+        auto* dialog = window->findChild<QProgressDialog*>();
+        return dialog != nullptr && dialog->isVisible() ? dialog : nullptr;
+    };
+    when([shown] { return shown() != nullptr; }, [shown, act] { act(*shown()); });
+}
+
+// Acts once the work has begun: the buttons are disabled, whether or not the dialog shows yet.
+void MainWindowTest::whenBusy(const std::function<void()>& act) {
+    when([this] { return !control<QPushButton>("cmdBrowse")->isEnabled(); }, act);
 }
 
 struct FileIdentity {
@@ -886,7 +902,8 @@ void MainWindowTest::closingDuringTheWorkCancelsItAndThenCloses() {
     select(path);
     typePasswords(QStringLiteral("p"), QStringLiteral("p"));
     bool stayedWhileWorking = false;
-    whenProgressShows([&](QProgressDialog&) {
+    // As soon as the work runs: a fast machine may finish before the dialog would show.
+    whenBusy([&] {
         window->close();
         // The window waits for the work to leave the file intact.
         stayedWhileWorking = window->isVisible();
