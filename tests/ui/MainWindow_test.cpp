@@ -779,12 +779,13 @@ void MainWindowTest::enterInAPasswordBox() {
     QVERIFY(messages.empty());
 }
 
-// A file of 2 GiB without blocks: it reads at memory speed, but sealing it writes for seconds.
+// A file of 6 GiB without blocks: it reads at memory speed, but sealing it writes for seconds, so
+// that a cancel when the progress shows comes while the work still writes, however fast it is.
 QString MainWindowTest::largeSparseFile(const QString& name) const {
     QString path = folder->filePath(name);
     const QByteArray native = QFile::encodeName(path);
     const int fd = ::open(native.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-    if (fd < 0 || ::ftruncate(fd, off_t{2} << 30) != 0 || ::close(fd) != 0) {
+    if (fd < 0 || ::ftruncate(fd, off_t{6} << 30) != 0 || ::close(fd) != 0) {
         qFatal("cannot make %s", qPrintable(path));
     }
     return path;
@@ -836,12 +837,12 @@ struct FileIdentity {
 bool roomForSealing(const QString& folder) {
     struct statvfs space {};
     return ::statvfs(QFile::encodeName(folder).constData(), &space) == 0 &&
-           static_cast<unsigned long long>(space.f_bavail) * space.f_frsize > (3ULL << 30);
+           static_cast<unsigned long long>(space.f_bavail) * space.f_frsize > (9ULL << 30);
 }
 
 void MainWindowTest::cancellingASealLeavesTheFileAsItWas() {
     if (!roomForSealing(folder->path())) {
-        QSKIP("less than 3 GiB free where the test folder is: a 2 GiB file cannot be sealed");
+        QSKIP("less than 9 GiB free where the test folder is: a 6 GiB file cannot be sealed");
     }
     const QString path = largeSparseFile(QStringLiteral("большой.bin"));
     const FileIdentity before(path);
@@ -895,7 +896,7 @@ void MainWindowTest::cancellingASealLeavesTheFileAsItWas() {
 
 void MainWindowTest::closingDuringTheWorkCancelsItAndThenCloses() {
     if (!roomForSealing(folder->path())) {
-        QSKIP("less than 3 GiB free where the test folder is: a 2 GiB file cannot be sealed");
+        QSKIP("less than 9 GiB free where the test folder is: a 6 GiB file cannot be sealed");
     }
     const QString path = largeSparseFile(QStringLiteral("large.bin"));
     const FileIdentity before(path);
