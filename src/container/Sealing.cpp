@@ -39,14 +39,17 @@ std::optional<Outcome> refusal(SafeReplacement::Check check) {
     return Outcome::NotWritable;
 }
 
-Outcome committed(SafeReplacement& replacement) {
-    switch (replacement.commit()) {
+// A cancel that comes while the new content is synced still leaves the file as it was.
+Outcome committed(SafeReplacement& replacement, const Progress& progress) {
+    switch (replacement.commit(progress.cancel)) {
     case SafeReplacement::Committed::Durable:
         return Outcome::Done;
     case SafeReplacement::Committed::NotDurable:
         return Outcome::DoneNotDurable;
     case SafeReplacement::Committed::AccessNotKept:
         return Outcome::DoneAccessNotKept;
+    case SafeReplacement::Committed::Withdrawn:
+        return Outcome::Cancelled;
     }
     return Outcome::DoneNotDurable;
 }
@@ -187,7 +190,7 @@ Outcome sealFile(const std::string& path, std::string_view password, const Clock
             if (result == Pipeline::Result::Cancelled || progress.cancelled()) {
                 return Outcome::Cancelled;
             }
-            return committed(replacement);
+            return committed(replacement, progress);
         });
     } catch (const std::bad_alloc&) {
         return Outcome::OutOfMemory;
@@ -239,7 +242,7 @@ Outcome openSealedFile(const std::string& path, std::string_view password, const
             if (result == Pipeline::Result::Cancelled || progress.cancelled()) {
                 return Outcome::Cancelled;
             }
-            return committed(replacement);
+            return committed(replacement, progress);
         });
     } catch (const std::bad_alloc&) {
         return Outcome::OutOfMemory;

@@ -196,7 +196,7 @@ public:
     InputFile content() const;
     Check check(std::uint64_t newSize) const;
     void write(std::string_view bytes);
-    Committed commit();
+    Committed commit(const std::atomic<bool>* stop);
     void discard();
 
 private:
@@ -422,13 +422,17 @@ void SafeReplacement::Impl::write(std::string_view bytes) {
     }
 }
 
-SafeReplacement::Committed SafeReplacement::Impl::commit() {
+SafeReplacement::Committed SafeReplacement::Impl::commit(const std::atomic<bool>* stop) {
     requireUnfinished();
     finished_ = true;
     try {
         flush();
         if (::fsync(fd_) != 0) {
             throw FileError(Step::Sync, path_, errno);
+        }
+        if (stop != nullptr && stop->load()) {
+            discard();
+            return Committed::Withdrawn;
         }
         giveFormerOwnership();
         linkIn();
@@ -719,8 +723,8 @@ void SafeReplacement::write(std::string_view bytes) {
     impl_->write(bytes);
 }
 
-SafeReplacement::Committed SafeReplacement::commit() {
-    return impl_->commit();
+SafeReplacement::Committed SafeReplacement::commit(const std::atomic<bool>* stop) {
+    return impl_->commit(stop);
 }
 
 void SafeReplacement::discard() {

@@ -2,6 +2,7 @@
 
 #include "runtime/InputFile.h"
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -33,6 +34,7 @@ public:
         NotDurable,    // replaced, but a sync after the rename failed: not confirmed on disk
         AccessNotKept, // replaced, but the former permission bits or ACL could not be given back:
                        // the file is readable by its owner alone
+        Withdrawn,     // asked to stop before the rename: nothing replaced, the new file gone
     };
 
     // Resolves the path (a symbolic link is followed: its target gets the new content), opens
@@ -61,7 +63,9 @@ public:
     // the rename, with the former file untouched; with step RemoveFormer when the former file
     // could not be removed after it, or Restore when another program's version that came out of
     // the exchange could not be put back (the file then holds the new content).
-    [[nodiscard]] Committed commit();
+    // A stop asked through the flag before the rename withdraws the new content instead: the
+    // sync of a large file takes long, and the user may still change their mind during it.
+    [[nodiscard]] Committed commit(const std::atomic<bool>* stop = nullptr);
 
     // Drops the new content when the operation ends without commit(). Throws FileError (step
     // Remove) when a named new file cannot be removed, with its name as leftBehind().

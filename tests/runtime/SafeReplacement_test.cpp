@@ -3,6 +3,7 @@
 #include "support/SmallDisk.h"
 #include "support/TestFiles.h"
 
+#include <atomic>
 #include <cerrno>
 #include <climits>
 #include <cstdint>
@@ -291,6 +292,22 @@ TEST_F(SafeReplacementTest, ADestroyedReplacementLeavesTheFormerFileAlone) {
         }
         EXPECT_EQ(readFile(file_), "the former content, longer than some of the new ones\n");
         EXPECT_EQ(entries(), Names{"file"}) << size << " bytes written";
+    }
+}
+
+// A stop asked while the new content is being synced withdraws it: the former file keeps every
+// byte and nothing is left beside it; without a stop the same replacement goes ahead.
+TEST_F(SafeReplacementTest, AStopAskedBeforeTheRenameWithdrawsTheNewContent) {
+    const std::string former = readFile(file_);
+    for (const bool stop : {true, false}) {
+        const std::atomic<bool> asked{stop};
+        SafeReplacement out(file_);
+        out.write(allBytes(100000));
+        const SafeReplacement::Committed committed = out.commit(&asked);
+        EXPECT_EQ(committed, stop ? SafeReplacement::Committed::Withdrawn
+                                  : SafeReplacement::Committed::Durable);
+        EXPECT_EQ(readFile(file_), stop ? former : allBytes(100000));
+        EXPECT_EQ(entries(), Names{"file"});
     }
 }
 

@@ -111,6 +111,8 @@ private:
                               const QString& password);
     QString largeSparseFile(const QString& name) const;
     void whenProgressShows(const std::function<void(QProgressDialog&)>& act);
+    void whenBusy(const std::function<void()>& act);
+    void when(const std::function<bool()>& condition, const std::function<void()>& act);
 
     std::unique_ptr<QTemporaryDir> folder;
     std::unique_ptr<MainWindow> window;
@@ -777,29 +779,44 @@ void MainWindowTest::enterInAPasswordBox() {
     QVERIFY(messages.empty());
 }
 
-// A file of 2 GiB without blocks: it reads at memory speed, but sealing it writes for seconds.
+// A file of 6 GiB without blocks: it reads at memory speed, but sealing it writes for seconds, so
+// that a cancel when the progress shows comes while the work still writes, however fast it is.
 QString MainWindowTest::largeSparseFile(const QString& name) const {
     QString path = folder->filePath(name);
     const QByteArray native = QFile::encodeName(path);
     const int fd = ::open(native.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-    if (fd < 0 || ::ftruncate(fd, off_t{2} << 30) != 0 || ::close(fd) != 0) {
+    if (fd < 0 || ::ftruncate(fd, off_t{6} << 30) != 0 || ::close(fd) != 0) {
         qFatal("cannot make %s", qPrintable(path));
     }
     return path;
 }
 
-// Acts once the progress dialog is on the screen, while the work runs.
-void MainWindowTest::whenProgressShows(const std::function<void(QProgressDialog&)>& act) {
+// Acts once, as soon as the condition holds; looked at every 20 ms, also while the work runs.
+void MainWindowTest::when(const std::function<bool()>& condition,
+                          const std::function<void()>& act) {
     auto* poll = new QTimer(window.get());
-    connect(poll, &QTimer::timeout, poll, [this, poll, act] {
-        auto* dialog = window->findChild<QProgressDialog*>();
-        if (dialog != nullptr && dialog->isVisible()) {
+    connect(poll, &QTimer::timeout, poll, [poll, condition, act] {
+        if (condition()) {
             poll->deleteLater();
             poll->stop();
-            act(*dialog);
+            act();
         }
     });
     poll->start(20);
+}
+
+// Acts once the progress dialog is on the screen, while the work runs.
+void MainWindowTest::whenProgressShows(const std::function<void(QProgressDialog&)>& act) {
+    const auto shown = [this] {
+        auto* dialog = window->findChild<QProgressDialog*>();
+        return dialog != nullptr && dialog->isVisible() ? dialog : nullptr;
+    };
+    when([shown] { return shown() != nullptr; }, [shown, act] { act(*shown()); });
+}
+
+// Acts once the work has begun: the buttons are disabled, whether or not the dialog shows yet.
+void MainWindowTest::whenBusy(const std::function<void()>& act) {
+    when([this] { return !control<QPushButton>("cmdBrowse")->isEnabled(); }, act);
 }
 
 struct FileIdentity {
@@ -820,12 +837,12 @@ struct FileIdentity {
 bool roomForSealing(const QString& folder) {
     struct statvfs space {};
     return ::statvfs(QFile::encodeName(folder).constData(), &space) == 0 &&
-           static_cast<unsigned long long>(space.f_bavail) * space.f_frsize > (3ULL << 30);
+           static_cast<unsigned long long>(space.f_bavail) * space.f_frsize > (9ULL << 30);
 }
 
 void MainWindowTest::cancellingASealLeavesTheFileAsItWas() {
     if (!roomForSealing(folder->path())) {
-        QSKIP("less than 3 GiB free where the test folder is: a 2 GiB file cannot be sealed");
+        QSKIP("less than 9 GiB free where the test folder is: a 6 GiB file cannot be sealed");
     }
     const QString path = largeSparseFile(QStringLiteral("большой.bin"));
     const FileIdentity before(path);
@@ -879,14 +896,15 @@ void MainWindowTest::cancellingASealLeavesTheFileAsItWas() {
 
 void MainWindowTest::closingDuringTheWorkCancelsItAndThenCloses() {
     if (!roomForSealing(folder->path())) {
-        QSKIP("less than 3 GiB free where the test folder is: a 2 GiB file cannot be sealed");
+        QSKIP("less than 9 GiB free where the test folder is: a 6 GiB file cannot be sealed");
     }
     const QString path = largeSparseFile(QStringLiteral("large.bin"));
     const FileIdentity before(path);
     select(path);
     typePasswords(QStringLiteral("p"), QStringLiteral("p"));
     bool stayedWhileWorking = false;
-    whenProgressShows([&](QProgressDialog&) {
+    // As soon as the work runs: a fast machine may finish before the dialog would show.
+    whenBusy([&] {
         window->close();
         // The window waits for the work to leave the file intact.
         stayedWhileWorking = window->isVisible();
