@@ -160,7 +160,7 @@ private:
     }
 
     // Moves the characters of the block's lines together at its start; false when its bytes are
-    // not whole lines of 70 characters and CR LF, the last block's last line up to 70 of them.
+    // not whole lines of 70 characters and CR LF, the last line up to 70 of them.
     bool unwrap(Block& block) const {
         char* text = block.in.page();
         const std::size_t n = block.inLength;
@@ -173,9 +173,9 @@ private:
             std::memmove(text + to, text + from, kLineWidth);
         }
         if (from < n) {
+            // Only a last block ends so: in a full one, what is left is whole lines of bytes.
             const std::size_t rest = n - from;
-            const bool last = n < kBlockLines;
-            if (!last || rest < kLineEnd.size() || rest > line ||
+            if (rest < kLineEnd.size() || rest > line ||
                 !isLineEnd(text + n - kLineEnd.size()) ||
                 firstLineEnd(text + from, rest - kLineEnd.size()) != rest - kLineEnd.size()) {
                 return false;

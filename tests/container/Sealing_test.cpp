@@ -1,5 +1,6 @@
 #include "cipher/Cipher.h"
 #include "container/Hash.h"
+#include "container/Pipeline.h"
 #include "container/SealedFormat.h"
 #include "container/Sealing.h"
 #include "runtime/FileError.h"
@@ -350,6 +351,64 @@ TEST_F(SealingTest, ReshapedSealedFilesOpenToTheSameContent) {
     };
     for (const Row& row : rows) {
         EXPECT_EQ(openedOf(row.sealed), row.content) << row.name;
+    }
+}
+
+// The workers take the line ends out of blocks of 1000 whole lines (72000 bytes from the end of
+// the header's line) while the body keeps sealing's layout; any other layout, from any block on,
+// opens as it always has, and damage at a block's edges is found either way.
+TEST_F(SealingTest, OtherLayoutsAndDamageAtTheBlocksEdgesOpenAsBefore) {
+    const std::string content = randomBytes(5 * Pipeline::kBlockContent + 1234, 12);
+    const std::string sealed = sealedOf(content);
+    constexpr std::size_t kBody = kHeaderLength + 2;
+    constexpr std::size_t kBlockBytes = 72000;
+    const auto edge = [&](std::size_t k) { return kBody + k * kBlockBytes; }; // block k begins
+    const auto replaced = [&](std::size_t at, std::size_t n, const std::string& by) {
+        std::string changed = sealed;
+        return changed.replace(at, n, by);
+    };
+    const std::string rest = joinedBody(sealed).substr(3 * kBlockBytes / 72 * kLineWidth);
+    std::string lastLines;
+    for (std::size_t at = 0; at < rest.size(); at += 64) {
+        lastLines += rest.substr(at, 64) + "\n";
+    }
+    struct Row {
+        const char* name;
+        std::string sealed;
+    };
+    const Row opening[] = {
+        {"as sealed", sealed},
+        {"LF alone ends the line before a block", replaced(edge(1) - 2, 2, "\n")},
+        {"CR alone ends the last line", replaced(sealed.size() - 2, 2, "\r")},
+        {"LF CR ends a block's last line", replaced(edge(2) - 2, 2, "\n\r")},
+        {"an empty line where a block begins", replaced(edge(2), 0, "\r\n")},
+        {"a line split across a block's edge", replaced(edge(1) - 30, 0, "\r\n")},
+        {"a line split where a block begins", replaced(edge(3) + 35, 0, "\n")},
+        {"a block's lines joined", replaced(edge(1) + 70, 2, "")},
+        {"the short last line split", replaced(sealed.size() - 20, 0, "\r\n")},
+        {"the last two lines joined", replaced(sealed.rfind("\r\n", sealed.size() - 3), 2, "")},
+        {"empty lines after the body", sealed + "\r\n\n\r\n"},
+        {"re-wrapped at 64 from a block on", sealed.substr(0, edge(3)) + lastLines},
+    };
+    const Row damaged[] = {
+        {"a block's first character", replaced(edge(2), 1, "~")},
+        {"a block's last character", replaced(edge(2) - 3, 1, "~")},
+        {"a block's last CR", replaced(edge(4) - 2, 1, std::string(1, '\0'))},
+        {"the body's last character", replaced(sealed.size() - 3, 1, ":")},
+        {"after a block laid out otherwise", replaced(edge(4) + 5, 1, "~").replace(edge(1) - 2, 2, "\n")},
+    };
+    const auto path = file("sealed");
+    for (const unsigned threads : {1u, 8u}) {
+        for (const Row& row : opening) {
+            writeFile(path, row.sealed);
+            ASSERT_EQ(openSealedFile(path, kPassword, {}, threads), Outcome::Done) << row.name;
+            EXPECT_TRUE(readFile(path) == content) << row.name << ", " << threads << " threads";
+        }
+        for (const Row& row : damaged) {
+            writeFile(path, row.sealed);
+            EXPECT_EQ(openSealedFile(path, kPassword, {}, threads), Outcome::Damaged) << row.name;
+            EXPECT_TRUE(readFile(path) == row.sealed) << row.name << ", " << threads << " threads";
+        }
     }
 }
 
