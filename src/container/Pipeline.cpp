@@ -223,7 +223,8 @@ Pipeline::Result runInTurn(const Job& job, const Pipeline::Read& read,
         if (!block->inside) {
             return Pipeline::Result::Damaged;
         }
-        write(block->output());
+        const std::string_view output = block->output();
+        write({&output, 1});
         tally.add(job.contentOf(*block), progress);
         if (block->inLength < job.inCapacity()) {
             return Pipeline::Result::Done;
@@ -340,37 +341,72 @@ private:
         }
     }
 
+    // Writes the blocks in file order, half the ring at a time while the other half is read and
+    // transformed: a write of each block on its own costs more than the workers' whole
+    // transform. Always as many blocks, so the calls are the same in every run.
     Pipeline::Result writeAll(const Pipeline::Write& write, const Progress& progress,
                               Tally& tally) {
-        for (std::uint64_t k = 0;; ++k) {
-            Block& block = slot(k);
+        const std::uint64_t group = blocks_.size() / 2;
+        std::vector<std::string_view> pieces;
+        pieces.reserve(group);
+        for (std::uint64_t k = 0;;) {
+            std::uint64_t ready = 0;
             {
                 std::unique_lock lock(mutex_);
                 finished_.wait(lock, [&] {
-                    return stopped_ || (k < readCount_ && block.state == Block::State::Done) ||
-                           (readerDone_ && k == readCount_);
+                    if (stopped_) {
+                        return true;
+                    }
+                    const std::uint64_t end =
+                        readerDone_ ? std::min(readCount_, k + group) : k + group;
+                    if (readCount_ < end) {
+                        return false;
+                    }
+                    for (std::uint64_t i = k; i < end; ++i) {
+                        if (slot(i).state != Block::State::Done) {
+                            return false;
+                        }
+                    }
+                    ready = end - k;
+                    return true;
                 });
-                if (stopped_ || k == readCount_) {
+                if (stopped_ || ready == 0) {
                     return Pipeline::Result::Done; // a reader's failure comes out of run()
                 }
             }
-            if (!block.lined) {
-                tally.unlined = true;
-                return Pipeline::Result::Done;
+            // Up to the first block that is not to be written.
+            std::uint64_t good = 0;
+            while (good < ready && slot(k + good).lined && slot(k + good).inside) {
+                ++good;
             }
-            if (!block.inside) {
+            if (good > 0) {
+                if (progress.cancelled()) {
+                    return Pipeline::Result::Cancelled;
+                }
+                pieces.clear();
+                for (std::uint64_t i = 0; i < good; ++i) {
+                    pieces.push_back(slot(k + i).output());
+                }
+                write(pieces);
+                for (std::uint64_t i = 0; i < good; ++i) {
+                    tally.add(job_.contentOf(slot(k + i)), progress);
+                }
+                {
+                    const std::lock_guard lock(mutex_);
+                    for (std::uint64_t i = 0; i < good; ++i) {
+                        slot(k + i).state = Block::State::Free;
+                    }
+                }
+                freed_.notify_one();
+                k += good;
+            }
+            if (good < ready) {
+                if (!slot(k).lined) {
+                    tally.unlined = true;
+                    return Pipeline::Result::Done;
+                }
                 return Pipeline::Result::Damaged;
             }
-            if (progress.cancelled()) {
-                return Pipeline::Result::Cancelled;
-            }
-            write(block.output());
-            tally.add(job_.contentOf(block), progress);
-            {
-                const std::lock_guard lock(mutex_);
-                block.state = Block::State::Free;
-            }
-            freed_.notify_one();
         }
     }
 

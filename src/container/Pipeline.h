@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <span>
 #include <string_view>
 
 namespace kolvex {
@@ -22,8 +23,9 @@ class Generator;
 // Opening: read gives the body's characters without line ends; the writer gets the content. A
 // character outside the armour alphabet ends the run as Damaged.
 //
-// Every write but the last is of whole blocks, and its bytes lie in memory at the same offset
-// modulo a page as in the file, which the kernel copies fastest.
+// Every write but the last is of whole blocks, one with one thread and otherwise threads + 1,
+// half of those circulating, and their bytes lie in memory at the same offset modulo a page as
+// in the file, which the kernel copies fastest.
 class Pipeline {
 public:
     enum class Direction { Seal, Open };
@@ -31,8 +33,9 @@ public:
 
     // Fills up to count bytes at into; fewer only at the end. May throw; runs on the reader.
     using Read = std::function<std::size_t(char* into, std::size_t count)>;
-    // Takes the next bytes of the new file. May throw; runs on the calling thread.
-    using Write = std::function<void(std::string_view bytes)>;
+    // Takes the next bytes of the new file, the pieces in order. May throw; runs on the calling
+    // thread.
+    using Write = std::function<void(std::span<const std::string_view> pieces)>;
 
     // Content bytes per block: 500 units of 105 codes, each two full lines of the body.
     static constexpr std::size_t kUnitsPerBlock = 500;
@@ -53,7 +56,8 @@ public:
     // Runs with the stream that the generator stands at (keyed by the caller). Done leaves the
     // generator where one DoXor over the whole content would; Cancelled and Damaged leave it
     // where it stood. Progress counts content bytes out of total, an estimate, and ends with
-    // the bytes done as the total; cancelling is looked at between blocks. Exceptions from read and write end the run and come out of it.
+    // the bytes done as the total; cancelling is looked at before each write. Exceptions from read
+    // and write end the run and come out of it.
     static Result run(Direction direction, Generator& keyed, const Read& read, const Write& write,
                       std::string_view prefix, std::uint64_t total, const Progress& progress,
                       unsigned threads = defaultThreads(), const Lines* lines = nullptr);

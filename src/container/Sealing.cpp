@@ -39,6 +39,11 @@ std::optional<Outcome> refusal(SafeReplacement::Check check) {
     return Outcome::NotWritable;
 }
 
+// The pipeline's writes, into the new content.
+Pipeline::Write into(SafeReplacement& replacement) {
+    return [&replacement](std::span<const std::string_view> pieces) { replacement.write(pieces); };
+}
+
 // A cancel that comes while the new content is synced still leaves the file as it was.
 Outcome committed(SafeReplacement& replacement, const Progress& progress) {
     switch (replacement.commit(progress.cancel)) {
@@ -185,8 +190,7 @@ Outcome sealFile(const std::string& path, std::string_view password, const Clock
             const Pipeline::Result result = Pipeline::run(
                 Pipeline::Direction::Seal, generator(),
                 [&content](char* into, std::size_t count) { return content.read(into, count); },
-                [&replacement](std::string_view bytes) { replacement.write(bytes); }, headerLine,
-                content.size(), progress, threads);
+                into(replacement), headerLine, content.size(), progress, threads);
             if (result == Pipeline::Result::Cancelled || progress.cancelled()) {
                 return Outcome::Cancelled;
             }
@@ -233,9 +237,8 @@ Outcome openSealedFile(const std::string& path, std::string_view password, const
             const Pipeline::Result result = Pipeline::run(
                 Pipeline::Direction::Open, generator(),
                 [&reader](char* into, std::size_t count) { return reader.readBody(into, count); },
-                [&replacement](std::string_view bytes) { replacement.write(bytes); }, {},
-                contentSize(bodyLengthOfSize(reader.size())), progress, threads,
-                reader.startRawBody() ? &lines : nullptr);
+                into(replacement), {}, contentSize(bodyLengthOfSize(reader.size())), progress,
+                threads, reader.startRawBody() ? &lines : nullptr);
             if (result == Pipeline::Result::Damaged) {
                 return Outcome::Damaged;
             }

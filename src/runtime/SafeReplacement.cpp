@@ -6,6 +6,7 @@
 #include "runtime/Wipe.h"
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <chrono>
 #include <climits>
@@ -18,6 +19,7 @@
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
+#include <sys/uio.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 #include <vector>
@@ -96,9 +98,26 @@ std::string claimHiddenName(const std::string& name, Step step, const std::strin
     throw FileError(step, path, EEXIST);
 }
 
-void writeAll(int fd, const char* data, std::size_t size, const std::string& path) {
-    while (size > 0) {
-        const ssize_t written = ::write(fd, data, size);
+// Writes the pieces in order in as few calls as the system allows: a call for each piece of some
+// tens of kilobytes costs more than copying it.
+void writeAll(int fd, std::span<const std::string_view> pieces, const std::string& path) {
+    constexpr int kMostPerCall = 64;
+    std::size_t piece = 0;
+    std::size_t done = 0; // of pieces[piece]
+    for (;;) {
+        std::array<iovec, kMostPerCall> batch{};
+        int count = 0;
+        for (std::size_t i = piece; i < pieces.size() && count < kMostPerCall; ++i) {
+            const std::size_t from = i == piece ? done : 0;
+            if (pieces[i].size() > from) {
+                batch[static_cast<std::size_t>(count++)] = {
+                    const_cast<char*>(pieces[i].data() + from), pieces[i].size() - from};
+            }
+        }
+        if (count == 0) {
+            return;
+        }
+        const ssize_t written = ::writev(fd, batch.data(), count);
         if (written < 0) {
             if (errno == EINTR) {
                 continue;
@@ -109,8 +128,17 @@ void writeAll(int fd, const char* data, std::size_t size, const std::string& pat
             // A write that makes no progress would loop for ever.
             throw FileError(Step::Write, path, EIO);
         }
-        data += written;
-        size -= static_cast<std::size_t>(written);
+        // A short write may stop anywhere: on from the first byte not written.
+        for (auto left = static_cast<std::size_t>(written); left > 0;) {
+            const std::size_t rest = pieces[piece].size() - done;
+            if (left < rest) {
+                done += left;
+                break;
+            }
+            left -= rest;
+            ++piece;
+            done = 0;
+        }
     }
 }
 
@@ -195,7 +223,7 @@ public:
 
     InputFile content() const;
     Check check(std::uint64_t newSize) const;
-    void write(std::string_view bytes);
+    void write(std::span<const std::string_view> pieces);
     Committed commit(const std::atomic<bool>* stop);
     void discard();
 
@@ -386,17 +414,21 @@ SafeReplacement::Check SafeReplacement::Impl::check(std::uint64_t newSize) const
     return Check::Ok;
 }
 
-void SafeReplacement::Impl::write(std::string_view bytes) {
+void SafeReplacement::Impl::write(std::span<const std::string_view> pieces) {
     requireUnfinished();
-    // A large piece goes to the file straight from the caller's memory when nothing waits
-    // before it: no copy, and the caller can lay it out as the kernel copies fastest.
-    if (buffer_.empty() && bytes.size() >= kDirectWrite) {
+    std::size_t size = 0;
+    for (const std::string_view piece : pieces) {
+        size += piece.size();
+    }
+    // Large pieces go to the file straight from the caller's memory when nothing waits before
+    // them: no copy, and the caller can lay them out as the kernel copies fastest.
+    if (buffer_.empty() && size >= kDirectWrite) {
         try {
             if (fd_ < 0) {
                 create();
             }
-            writeAll(fd_, bytes.data(), bytes.size(), path_);
-            startWriteback(bytes.size());
+            writeAll(fd_, pieces, path_);
+            startWriteback(size);
         } catch (FileError& failure) {
             abandon(failure);
             throw;
@@ -407,16 +439,18 @@ void SafeReplacement::Impl::write(std::string_view bytes) {
         buffer_.reserve(kBufferSize);
     }
     // Filled to its capacity and never beyond, so the buffer is never moved and left unwiped.
-    while (!bytes.empty()) {
-        const std::size_t take = std::min(kBufferSize - buffer_.size(), bytes.size());
-        buffer_.append(bytes.substr(0, take));
-        bytes.remove_prefix(take);
-        if (buffer_.size() == kBufferSize) {
-            try {
-                flush();
-            } catch (FileError& failure) {
-                abandon(failure);
-                throw;
+    for (std::string_view bytes : pieces) {
+        while (!bytes.empty()) {
+            const std::size_t take = std::min(kBufferSize - buffer_.size(), bytes.size());
+            buffer_.append(bytes.substr(0, take));
+            bytes.remove_prefix(take);
+            if (buffer_.size() == kBufferSize) {
+                try {
+                    flush();
+                } catch (FileError& failure) {
+                    abandon(failure);
+                    throw;
+                }
             }
         }
     }
@@ -488,7 +522,8 @@ void SafeReplacement::Impl::flush() {
     if (fd_ < 0) {
         create();
     }
-    writeAll(fd_, buffer_.data(), buffer_.size(), path_);
+    const std::string_view pending = buffer_;
+    writeAll(fd_, {&pending, 1}, path_);
     startWriteback(buffer_.size());
     buffer_.clear();
 }
@@ -720,7 +755,11 @@ SafeReplacement::Check SafeReplacement::check(std::uint64_t newSize) const {
 }
 
 void SafeReplacement::write(std::string_view bytes) {
-    impl_->write(bytes);
+    impl_->write({&bytes, 1});
+}
+
+void SafeReplacement::write(std::span<const std::string_view> pieces) {
+    impl_->write(pieces);
 }
 
 SafeReplacement::Committed SafeReplacement::commit(const std::atomic<bool>* stop) {

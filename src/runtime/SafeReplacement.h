@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -52,9 +53,11 @@ public:
     // Whether new content of newSize bytes may and can replace the file; asked before writing.
     [[nodiscard]] Check check(std::uint64_t newSize) const;
 
-    // Appends bytes to the new content. Buffered, but a large piece with nothing waiting before it
-    // is written at once from the caller's memory; the buffer is wiped when it is released.
+    // Appends bytes to the new content. Buffered, but large pieces with nothing waiting before
+    // them are written at once from the caller's memory; the buffer is wiped when it is released.
     void write(std::string_view bytes);
+    // Appends the pieces in order, several at a time in one call of the system.
+    void write(std::span<const std::string_view> pieces);
 
     // Makes the new content the file's: flush, sync, the former file's owner, group and extended
     // attributes; a last check that the name stands for the file that was read and that the

@@ -1,6 +1,5 @@
-#include "container/Pipeline.h"
-
 #include "cipher/Cipher.h"
+#include "container/Pipeline.h"
 #include "container/SealedFormat.h"
 #include "runtime/Generator.h"
 
@@ -58,11 +57,13 @@ std::string armourOf(const std::string& content) {
     return cipher.Text();
 }
 
-// What one run saw: every write with where it lay in memory, and the generator after it.
+// What one run saw: every piece written with where it lay in memory, the pieces of each write,
+// and the generator after it.
 struct Seen {
     Result result = Result::Done;
     std::string written;
     std::vector<std::pair<std::uintptr_t, std::uint64_t>> writes; // address, file offset
+    std::vector<std::size_t> piecesPerWrite;
     std::vector<std::pair<std::uint64_t, std::uint64_t>> reports;
     std::size_t mostBlocksAhead = 0;
     float nextAfter = 0;
@@ -80,7 +81,8 @@ Seen runPipeline(Direction direction, const std::string& input, const Options& o
     std::size_t position = 0;
     // The reader and the writer run on different threads.
     std::atomic<long> reads{0};
-    std::atomic<long> writes{0};
+    std::atomic<long> writes{0}; // pieces
+    long writeCalls = 0;
     std::atomic<bool> cancel{false};
     const Pipeline::Read read = [&](char* into, std::size_t count) {
         if (reads++ == options.failReadAt) {
@@ -94,13 +96,17 @@ Seen runPipeline(Direction direction, const std::string& input, const Options& o
         position += take;
         return take;
     };
-    const Pipeline::Write write = [&](std::string_view bytes) {
-        if (writes++ == options.failWriteAt) {
+    const Pipeline::Write write = [&](std::span<const std::string_view> pieces) {
+        if (writeCalls++ == options.failWriteAt) {
             throw std::runtime_error("write failed");
         }
-        out.writes.emplace_back(reinterpret_cast<std::uintptr_t>(bytes.data()),
-                                out.written.size());
-        out.written.append(bytes);
+        out.piecesPerWrite.push_back(pieces.size());
+        for (const std::string_view bytes : pieces) {
+            out.writes.emplace_back(reinterpret_cast<std::uintptr_t>(bytes.data()),
+                                    out.written.size());
+            out.written.append(bytes);
+            ++writes;
+        }
     };
     Progress progress;
     progress.cancel = &cancel;
@@ -187,6 +193,28 @@ TEST_P(PipelineThreads, EveryWriteLiesInMemoryAsInTheFileModuloAPage) {
     }
 }
 
+// Blocks written together: with threads, half the ring (threads + 1 blocks) in each write.
+std::size_t blocksPerWrite(unsigned threads) {
+    return threads == 1 ? 1 : threads + 1;
+}
+
+TEST_P(PipelineThreads, WritesTheSameNumberOfBlocksEachTime) {
+    const std::size_t group = blocksPerWrite(GetParam());
+    const std::size_t blocks = 3 * group + 2;
+    const std::string content = randomBytes((blocks - 1) * kBlock + 100, 10);
+    // With threads, the last two blocks go out on their own.
+    const std::vector<std::size_t> expected =
+        group == 1 ? std::vector<std::size_t>(blocks, 1) : std::vector{group, group, group, 2ul};
+    for (const Direction direction : {Direction::Seal, Direction::Open}) {
+        const bool sealing = direction == Direction::Seal;
+        const Seen done =
+            runPipeline(direction, sealing ? content : armourOf(content), {.threads = GetParam()});
+        ASSERT_EQ(done.result, Result::Done);
+        ASSERT_EQ(done.written, sealing ? kPrefix + bodyLines(content) : content);
+        EXPECT_EQ(done.piecesPerWrite, expected);
+    }
+}
+
 TEST_P(PipelineThreads, MemoryStaysBoundedAndProgressRisesToTheTotal) {
     const std::string content = randomBytes(60 * kBlock + 5, 7);
     const Seen sealed = runPipeline(Direction::Seal, content, {.threads = GetParam()});
@@ -208,16 +236,20 @@ TEST_P(PipelineThreads, CancellingStopsBetweenBlocksAndLeavesTheGenerator) {
             runPipeline(direction, direction == Direction::Seal ? content : armourOf(content),
                 {.threads = GetParam(), .cancelAfter = 3 * kBlock});
         EXPECT_EQ(cancelled.result, Result::Cancelled);
-        EXPECT_EQ(cancelled.writes.size(), 3u);
+        // Looked at before each write: the blocks of the write during which it was asked go out.
+        const std::size_t group = blocksPerWrite(GetParam());
+        EXPECT_EQ(cancelled.writes.size(), (3 + group - 1) / group * group);
         EXPECT_EQ(cancelled.nextAfter, unchanged);
     }
 }
 
 TEST_P(PipelineThreads, AFailingReadOrWriteComesOutOfTheRun) {
-    const std::string content = randomBytes(12 * kBlock, 9);
-    for (const long at : {0L, 1L, 5L}) {
-        EXPECT_THROW(runPipeline(Direction::Seal, content, {.threads = GetParam(), .failReadAt = at}),
-                     std::runtime_error)
+    // Three times the blocks that the ring holds: at least three writes, however many go in each.
+    const std::string content = randomBytes(3 * (2 * GetParam() + 2) * kBlock, 9);
+    for (const long at : {0L, 1L, 2L}) {
+        EXPECT_THROW(
+            runPipeline(Direction::Seal, content, {.threads = GetParam(), .failReadAt = at}),
+            std::runtime_error)
             << at;
         EXPECT_THROW(runPipeline(Direction::Open, armourOf(content),
                          {.threads = GetParam(), .failWriteAt = at}),

@@ -8,8 +8,8 @@
 //   none    nothing fails
 //   once    the n-th call of the point fails with errno
 //   from    the n-th and every later call of the point fail with errno
-//   short   the n-th call of the point (a write) writes only part of its bytes, and the call
-//           after it fails with errno
+//   short   the n-th call of the point (writev) writes only half of its first piece, and the
+//           call after it fails with errno
 //   shortreads  every read returns only part of what it was asked for, as on some FUSE file
 //           systems
 //   kill    the n-th call of any point kills the process before it is made
@@ -54,14 +54,14 @@ using namespace kolvex;
 
 // Every call of sealing and opening that can fail: libfiu's wrappers, then the driver's own.
 const char* const kPoints[] = {
-    "kolvex/io/openat",       "posix/io/oc/close",    "posix/io/rw/pread",   "posix/io/rw/write",
+    "kolvex/io/openat",       "posix/io/oc/close",    "posix/io/rw/pread",   "posix/io/rw/writev",
     "posix/io/sync/fsync",    "kolvex/io/readlinkat", "kolvex/io/flock",     "kolvex/io/renameat2",
     "kolvex/io/renameat",     "kolvex/io/unlinkat",   "kolvex/io/linkat",    "kolvex/io/fchmod",
     "kolvex/io/fchown",       "kolvex/io/flistxattr", "kolvex/io/fgetxattr", "kolvex/io/fsetxattr",
     "kolvex/io/fremovexattr", "kolvex/io/fstat",      "kolvex/io/fstatat",   "kolvex/io/fstatvfs",
     "kolvex/io/faccessat",    "kolvex/io/ioctl",
 };
-constexpr const char* kShorten = "posix/io/rw/write/reduce";
+constexpr const char* kShorten = "kolvex/io/writev/short";
 constexpr const char* kShortenReads = "posix/io/rw/pread/reduce";
 
 struct Plan {

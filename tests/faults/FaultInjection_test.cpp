@@ -106,7 +106,7 @@ TEST_P(FaultInjectionTest, EveryCallFailingInTurnIsReportedAsWhatFailedAndLeaves
         {"kolvex/io/openat", EACCES, opening},
         {"posix/io/oc/close", EIO, {"Done", "DoneNotDurable"}},
         {"posix/io/rw/pread", EIO, failed({Step::Read}, EIO)},
-        {"posix/io/rw/write", ENOSPC, failed({Step::Write}, ENOSPC)},
+        {"posix/io/rw/writev", ENOSPC, failed({Step::Write}, ENOSPC)},
         {"posix/io/sync/fsync", EIO, syncing},
         {"kolvex/io/flock", ENOLCK, failed({Step::Lock}, ENOLCK)},
         {"kolvex/io/renameat2", EACCES, failed({Step::Rename}, EACCES)},
@@ -159,7 +159,7 @@ TEST_P(FaultInjectionTest, AShortWriteThenNoSpaceAndASyncFailingAfterEveryWrite)
     for (long n = 1;; ++n) {
         SCOPED_TRACE("write " + std::to_string(n) + " cut short");
         reset();
-        const DriverRun run = drive({"short", "posix/io/rw/write", n, ENOSPC});
+        const DriverRun run = drive({"short", "posix/io/rw/writev", n, ENOSPC});
         if (run.calls < n) {
             break;
         }

@@ -13,6 +13,7 @@
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
+#include <sys/uio.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
@@ -60,6 +61,16 @@ int openat(int folder, const char* path, int flags, ...) {
         return -1;
     }
     KOLVEX_NEXT(openat, folder, path, flags, mode);
+}
+
+// A write cut short in the middle of its first piece, as a full disk or a signal leaves one:
+// libfiu's own shortening of writev drops whole pieces, and sometimes none.
+ssize_t writev(int fd, const struct iovec* pieces, int count) {
+    if (count > 0 && pieces[0].iov_len > 1 && fiu_fail("kolvex/io/writev/short") != 0) {
+        const iovec half{pieces[0].iov_base, pieces[0].iov_len / 2};
+        KOLVEX_NEXT(writev, fd, &half, 1);
+    }
+    KOLVEX_NEXT(writev, fd, pieces, count);
 }
 
 ssize_t readlinkat(int folder, const char* path, char* target, size_t size) noexcept {

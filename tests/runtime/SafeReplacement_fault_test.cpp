@@ -95,8 +95,8 @@ TEST_P(SafeReplacementFaultTest, AFailureBeforeTheRenameThrowsAndLeavesOnlyTheFo
         Step step;
     };
     const Case cases[] = {
-        {"posix/io/rw/write", 1, ENOSPC, Step::Write},
-        {"posix/io/rw/write", 2, EDQUOT, Step::Write}, // after a first, whole piece
+        {"posix/io/rw/writev", 1, ENOSPC, Step::Write},
+        {"posix/io/rw/writev", 2, EDQUOT, Step::Write}, // after a first, whole piece
         {"posix/io/sync/fsync", 1, EIO, Step::Sync},
         {"kolvex/io/renameat2", 1, EBUSY, Step::Rename},
     };
@@ -125,16 +125,28 @@ TEST_P(SafeReplacementFaultTest, AFailureBeforeTheRenameThrowsAndLeavesOnlyTheFo
 }
 
 TEST_P(SafeReplacementFaultTest, ShortWritesAreCarriedOnToTheEnd) {
-    // The wrapper cuts each write to a random part of its count.
-    ASSERT_EQ(fiu_enable("posix/io/rw/write/reduce", 1, nullptr, 0), 0);
-    points["posix/io/rw/write/reduce"] = Point{};
-    const std::string content = allBytes(2 * 1048576 + 3);
-    SafeReplacement out(file_);
-    out.write(content);
-    EXPECT_EQ(out.commit(), SafeReplacement::Committed::Durable);
-    fiu_disable("posix/io/rw/write/reduce");
-    EXPECT_EQ(readFile(file_), content);
-    EXPECT_EQ(entries(), Names{"file"});
+    // Every write cut short: in the middle of its first piece, or by whole pieces at random.
+    for (const char* cut : {"kolvex/io/writev/short", "posix/io/rw/writev/reduce"}) {
+        SCOPED_TRACE(cut);
+        if (named()) {
+            failCall("kolvex/io/tmpfile", 1, EOPNOTSUPP);
+        }
+        ASSERT_EQ(fiu_enable(cut, 1, nullptr, 0), 0);
+        const std::string content = allBytes(3 * 1048576 + 7);
+        const std::string_view all = content;
+        // Pieces written together, an empty one among them, then one large piece, then a small
+        // one that waits in the buffer until the commit.
+        const std::string_view together[] = {all.substr(0, 40000), all.substr(40000, 0),
+                                             all.substr(40000, 1), all.substr(40001, 65536)};
+        SafeReplacement out(file_);
+        out.write(together);
+        out.write(all.substr(105537, 2 * 1048576));
+        out.write(all.substr(105537 + 2 * 1048576));
+        EXPECT_EQ(out.commit(), SafeReplacement::Committed::Durable);
+        fiu_disable(cut);
+        EXPECT_EQ(readFile(file_), content);
+        EXPECT_EQ(entries(), Names{"file"});
+    }
 }
 
 TEST_P(SafeReplacementFaultTest, AFailingSyncOfTheFolderMeansReplacedButNotConfirmed) {
