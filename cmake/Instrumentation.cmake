@@ -1,5 +1,5 @@
 # Sanitizers and the fuzzer's coverage, for every target: kolvex_runtime links it publicly like
-# kolvex_warnings. Empty unless KOLVEX_SANITIZE or KOLVEX_FUZZ is on.
+# kolvex_warnings. Empty unless KOLVEX_SANITIZE, KOLVEX_SANITIZE_THREADS or KOLVEX_FUZZ is on.
 add_library(kolvex_instrumentation INTERFACE)
 if(KOLVEX_FUZZ)
   if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
@@ -12,4 +12,11 @@ if(KOLVEX_SANITIZE OR KOLVEX_FUZZ)
   target_compile_options(kolvex_instrumentation INTERFACE
     -fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)
   target_link_options(kolvex_instrumentation INTERFACE -fsanitize=address,undefined)
+endif()
+if(KOLVEX_SANITIZE_THREADS)
+  if(KOLVEX_SANITIZE OR KOLVEX_FUZZ)
+    message(FATAL_ERROR "ThreadSanitizer cannot be combined with the other sanitizers")
+  endif()
+  target_compile_options(kolvex_instrumentation INTERFACE -fsanitize=thread -fno-omit-frame-pointer)
+  target_link_options(kolvex_instrumentation INTERFACE -fsanitize=thread)
 endif()
