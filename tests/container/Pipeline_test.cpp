@@ -245,7 +245,7 @@ TEST_P(PipelineThreads, CancellingStopsBetweenBlocksAndLeavesTheGenerator) {
 
 TEST_P(PipelineThreads, AFailingReadOrWriteComesOutOfTheRun) {
     // Three times the blocks that the ring holds: at least three writes, however many go in each.
-    const std::string content = randomBytes(3 * (2 * GetParam() + 2) * kBlock, 9);
+    const std::string content = randomBytes(3 * (2 * std::size_t{GetParam()} + 2) * kBlock, 9);
     for (const long at : {0L, 1L, 2L}) {
         EXPECT_THROW(
             runPipeline(Direction::Seal, content, {.threads = GetParam(), .failReadAt = at}),

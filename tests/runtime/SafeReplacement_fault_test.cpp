@@ -140,8 +140,8 @@ TEST_P(SafeReplacementFaultTest, ShortWritesAreCarriedOnToTheEnd) {
                                              all.substr(40000, 1), all.substr(40001, 65536)};
         SafeReplacement out(file_);
         out.write(together);
-        out.write(all.substr(105537, 2 * 1048576));
-        out.write(all.substr(105537 + 2 * 1048576));
+        out.write(all.substr(105537, std::size_t{2} << 20));
+        out.write(all.substr(105537 + (std::size_t{2} << 20)));
         EXPECT_EQ(out.commit(), SafeReplacement::Committed::Durable);
         fiu_disable(cut);
         EXPECT_EQ(readFile(file_), content);
