@@ -23,9 +23,10 @@ class Generator;
 // Opening: read gives the body's characters without line ends; the writer gets the content. A
 // character outside the armour alphabet ends the run as Damaged.
 //
-// Every write but the last is of whole blocks, one with one thread and otherwise threads + 1,
-// half of those circulating, and their bytes lie in memory at the same offset modulo a page as
-// in the file, which the kernel copies fastest.
+// Every write but the last is of whole blocks: one with one thread, otherwise threads + 1, half of
+// those circulating (fewer only before the end or before a block that ends the pass). Their
+// bytes lie in memory at the same offset modulo a page as in the file, which the kernel copies
+// fastest.
 class Pipeline {
 public:
     enum class Direction { Seal, Open };
