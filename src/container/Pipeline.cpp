@@ -12,7 +12,9 @@
 #include <exception>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -175,8 +177,7 @@ private:
         if (from < n) {
             // Only a last block ends so: in a full one, what is left is whole lines of bytes.
             const std::size_t rest = n - from;
-            if (rest < kLineEnd.size() || rest > line ||
-                !isLineEnd(text + n - kLineEnd.size()) ||
+            if (rest < kLineEnd.size() || rest > line || !isLineEnd(text + n - kLineEnd.size()) ||
                 firstLineEnd(text + from, rest - kLineEnd.size()) != rest - kLineEnd.size()) {
                 return false;
             }
@@ -206,8 +207,8 @@ struct Tally {
 };
 
 // Everything on the calling thread, block after block: the reference the threads must match.
-Pipeline::Result runInTurn(const Job& job, const Pipeline::Read& read,
-                           const Pipeline::Write& write, const Progress& progress, Tally& tally) {
+Pipeline::Result runInTurn(const Job& job, const Pipeline::Read& read, const Pipeline::Write& write,
+                           const Progress& progress, Tally& tally) {
     const std::unique_ptr<Block> block = job.block();
     for (std::uint64_t k = 0;; ++k) {
         if (progress.cancelled()) {
@@ -242,17 +243,20 @@ public:
         }
     }
 
-    Pipeline::Result run(const Pipeline::Read& read, const Pipeline::Write& write,
-                         const Progress& progress, Tally& tally) {
+    // Nothing when not even the reader and one worker could be started: then nothing was read,
+    // and the work is the calling thread's alone. Workers that cannot be started are done
+    // without; the blocks and the writes stay the same.
+    std::optional<Pipeline::Result> run(const Pipeline::Read& read, const Pipeline::Write& write,
+                                        const Progress& progress, Tally& tally) {
         std::vector<std::thread> threads;
-        Pipeline::Result result = Pipeline::Result::Done;
+        std::optional<Pipeline::Result> result;
         std::exception_ptr failure;
         try {
-            threads.emplace_back([this, &read] { readAll(read); });
-            for (unsigned i = 0; i < workers_; ++i) {
-                threads.emplace_back([this] { work(); });
+            while (threads.size() < workers_ && start(threads, [this] { work(); })) {
             }
-            result = writeAll(write, progress, tally);
+            if (!threads.empty() && start(threads, [this, &read] { readAll(read); })) {
+                result = writeAll(write, progress, tally);
+            }
         } catch (...) {
             failure = std::current_exception();
         }
@@ -271,6 +275,16 @@ public:
 
 private:
     Block& slot(std::uint64_t k) { return *blocks_[k % blocks_.size()]; }
+
+    // False when the system will not start another thread (a process limit, little memory).
+    template <typename Body> static bool start(std::vector<std::thread>& threads, Body body) {
+        try {
+            threads.emplace_back(body);
+            return true;
+        } catch (const std::system_error&) {
+            return false;
+        }
+    }
 
     void stop() {
         {
@@ -438,9 +452,11 @@ Pipeline::Result Pipeline::run(Direction direction, Generator& keyed, const Read
     tally.total = total;
     const auto pass = [&](const Job& job, const Read& from) {
         // Threads pay off only over several blocks.
-        return threads <= 1 || total < 2 * kBlockContent
-                   ? runInTurn(job, from, write, progress, tally)
-                   : Circulation(job, threads).run(from, write, progress, tally);
+        std::optional<Result> threaded;
+        if (threads > 1 && total >= 2 * kBlockContent) {
+            threaded = Circulation(job, threads).run(from, write, progress, tally);
+        }
+        return threaded ? *threaded : runInTurn(job, from, write, progress, tally);
     };
     Result result = Result::Done;
     if (lines != nullptr) {

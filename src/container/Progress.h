@@ -1,18 +1,24 @@
 #pragma once
 
+#include "container/Leftovers.h"
+
 #include <atomic>
 #include <cstdint>
 #include <functional>
 
 namespace kolvex {
 
-// How a long operation tells how far it has got and learns that it should stop. Both are used
+// How a long operation tells how far it has got, and what it found left beside the file, and
+// learns that it should stop. Both are used
 // on the operation's own thread; the flag may be set from any thread.
 struct Progress {
     // Bytes done out of the total, now and then and once at the end; may be empty.
     std::function<void(std::uint64_t done, std::uint64_t total)> report;
     // Set to ask the operation to stop, leaving the file as it was; may be null.
     const std::atomic<bool>* cancel = nullptr;
+    // Told of each file that an interrupted run left beside the file, before the work; may be
+    // empty.
+    std::function<void(const Leftover&)> leftover;
 
     bool cancelled() const noexcept {
         return cancel != nullptr && cancel->load(std::memory_order_relaxed);

@@ -19,7 +19,8 @@ std::size_t firstLineEnd(const char* text, std::size_t n) {
     const __m128i lf = _mm_set1_epi8('\n');
     for (; i + 16 <= n; i += 16) {
         const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + i));
-        const int ends = _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(v, cr), _mm_cmpeq_epi8(v, lf)));
+        const int ends =
+            _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(v, cr), _mm_cmpeq_epi8(v, lf)));
         if (ends != 0) {
             return i + static_cast<std::size_t>(std::countr_zero(static_cast<unsigned>(ends)));
         }
@@ -30,7 +31,6 @@ std::size_t firstLineEnd(const char* text, std::size_t n) {
     }
     return i;
 }
-
 
 std::string composeHeader(std::string_view saltDigest, std::string_view checkDigest) {
     std::string header;
@@ -49,12 +49,15 @@ std::uint64_t contentSize(std::uint64_t bodyLength) {
     return bodyLength - (bodyLength + 3) / 4;
 }
 
+bool beginsWithSignature(const InputFile& file) {
+    char start[kSignature.size()];
+    const std::size_t got = file.readAt(0, start, sizeof start);
+    return std::string_view(start, got) == kSignature;
+}
+
 bool isSealed(const std::string& path) {
     try {
-        InputFile file(path);
-        char start[kSignature.size()];
-        const std::size_t got = file.read(start, sizeof start);
-        return got == sizeof start && std::string_view(start, got) == kSignature;
+        return beginsWithSignature(InputFile(path));
     } catch (const FileError&) {
         return false;
     }

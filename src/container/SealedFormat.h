@@ -1,5 +1,6 @@
 #pragma once
 
+#include "runtime/InputFile.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -30,6 +31,10 @@ std::uint64_t sealedFileSize(std::uint64_t contentSize);
 
 // The number of content bytes that a body of bodyLength armour characters stands for.
 std::uint64_t contentSize(std::uint64_t bodyLength);
+
+// Whether the file begins with the signature, from its first 8 bytes. Throws FileError when it
+// cannot be read.
+bool beginsWithSignature(const InputFile& file);
 
 // Whether the file begins with the signature. Reads at most its first 8 bytes; a file that is
 // shorter, missing, not a regular file or unreadable is not sealed. Never throws.

@@ -2,6 +2,7 @@
 
 #include "cipher/Cipher.h"
 #include "container/Hash.h"
+#include "container/Leftovers.h"
 #include "container/SealedFormat.h"
 #include "container/SealedReader.h"
 #include "runtime/CodePage.h"
@@ -59,14 +60,21 @@ Outcome committed(SafeReplacement& replacement, const Progress& progress) {
     return Outcome::DoneNotDurable;
 }
 
-// Runs the work on the replacement and ends it: a refusal after writing began drops the new
-// content, a file changed meanwhile and memory running out are outcomes, and a new file that
-// cannot be removed is reported with whatever ended the work. Memory running out before the
-// replacement is made is the callers' to catch.
-template <typename Work> Outcome replacing(const std::string& path, Work work) {
+// Runs the work on the replacement and ends it: what an interrupted run left beside the file is
+// dealt with first, a refusal after writing began drops the new content, a file changed
+// meanwhile and memory running out are outcomes, and a new file that cannot be removed is
+// reported with whatever ended the work. Memory running out before the replacement is made is
+// the callers' to catch.
+template <typename Work>
+Outcome replacing(const std::string& path, const Progress& progress, Work work) {
     try {
         std::optional<SafeReplacement> replacement;
         replacement.emplace(path);
+        for (const Leftover& leftover : tidyLeftovers(*replacement)) {
+            if (progress.leftover) {
+                progress.leftover(leftover);
+            }
+        }
         try {
             const Outcome outcome = work(*replacement);
             if (outcome != Outcome::Done && outcome != Outcome::DoneNotDurable &&
@@ -91,13 +99,6 @@ template <typename Work> Outcome replacing(const std::string& path, Work work) {
         }
         return Outcome::Changed;
     }
-}
-
-// Whether the file now begins with the signature.
-bool beginsWithSignature(InputFile file) {
-    char start[kSignature.size()];
-    const std::size_t got = file.read(start, sizeof start);
-    return std::string_view(start, got) == kSignature;
 }
 
 // The body length of a sealed file of that size in lines of 70 characters: what progress counts
@@ -165,13 +166,13 @@ Outcome sealFile(const std::string& path, std::string_view password, const Clock
             return Outcome::PasswordNotEncodable;
         }
         WipeOnExit wipeCodes(*codes);
-        return replacing(path, [&](SafeReplacement& replacement) {
+        return replacing(path, progress, [&](SafeReplacement& replacement) {
             InputFile content = replacement.content();
             if (const auto refused = refusal(replacement.check(sealedFileSize(content.size())))) {
                 return *refused;
             }
             // Sealed from elsewhere since the window looked at it: sealing it again would hide it.
-            if (beginsWithSignature(replacement.content())) {
+            if (beginsWithSignature(content)) {
                 return Outcome::AlreadySealed;
             }
 
@@ -209,7 +210,7 @@ Outcome openSealedFile(const std::string& path, std::string_view password, const
             return Outcome::PasswordNotEncodable;
         }
         WipeOnExit wipeCodes(*codes);
-        return replacing(path, [&](SafeReplacement& replacement) {
+        return replacing(path, progress, [&](SafeReplacement& replacement) {
             SealedReader reader(replacement.content());
             std::string header = reader.header();
             WipeOnExit wipeHeader(header);

@@ -31,6 +31,8 @@ const char* stepName(FileError::Step step) {
         return "Write";
     case FileError::Step::Sync:
         return "Sync";
+    case FileError::Step::Close:
+        return "Close";
     case FileError::Step::Owner:
         return "Owner";
     case FileError::Step::Attributes:

@@ -17,6 +17,7 @@ public:
         Create,     // making the new file beside it
         Write,      // writing the new content
         Sync,       // making the new content durable
+        Close,      // closing the new file, which some file systems store only then
         Owner,      // giving the new file the former file's owner and group
         Attributes, // giving the new file the former file's extended attributes
         Link,       // giving the unnamed new file a name beside the file

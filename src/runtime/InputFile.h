@@ -27,6 +27,9 @@ public:
 
     std::uint64_t size() const noexcept { return size_; }
 
+    // Another reader of the same file, from its start, through a duplicate of the descriptor.
+    InputFile again() const { return {fd_, size_, path_}; }
+
     // Reads up to capacity bytes; fewer only at the end of the file, 0 once it is reached.
     std::size_t read(char* buffer, std::size_t capacity);
 

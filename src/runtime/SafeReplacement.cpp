@@ -7,9 +7,11 @@
 
 #include <algorithm>
 #include <array>
+#include <cctype>
 #include <cerrno>
 #include <chrono>
 #include <climits>
+#include <dirent.h>
 #include <fcntl.h>
 #include <linux/fs.h>
 #include <new>
@@ -80,6 +82,17 @@ std::string hiddenName(const std::string& name) {
         bits /= sizeof kLetters - 1;
     }
     return result;
+}
+
+// Whether entry is one of the hidden names that hiddenName gives for name.
+bool isHiddenName(std::string_view entry, const std::string& name) {
+    const std::string start =
+        "." + name.substr(0, kMaxNameInHiddenName) + std::string(kHiddenSuffix);
+    if (entry.size() != start.size() + kRandomLetters || !entry.starts_with(start)) {
+        return false;
+    }
+    return std::all_of(entry.begin() + static_cast<std::ptrdiff_t>(start.size()), entry.end(),
+                       [](char c) { return std::isalnum(static_cast<unsigned char>(c)) != 0; });
 }
 
 // Tries hidden names until make(name) succeeds; make returns false with errno set on failure.
@@ -226,6 +239,9 @@ public:
     void write(std::span<const std::string_view> pieces);
     Committed commit(const std::atomic<bool>* stop);
     void discard();
+    std::vector<Candidate> candidates() const;
+    bool remove(const Candidate& candidate) const;
+    std::string shown(const std::string& name) const;
 
 private:
     void resolve();
@@ -234,13 +250,13 @@ private:
     void flush();
     void startWriteback(std::size_t written);
     void giveFormerOwnership();
+    void closeWritten();
     void linkIn();
     void requireUnchanged() const;
     void replace();
     bool giveFormerAccess();
     void removeFormer();
     bool syncFolder() const;
-    std::string shown(const std::string& name) const;
     void drop() noexcept;
     void abandon(FileError& failure) noexcept;
     void requireUnfinished() const;
@@ -257,10 +273,10 @@ private:
     bool groupKept_ = false;
 
     std::string buffer_;
-    int fd_ = -1;         // the new file
+    int fd_ = -1;                   // the new file
     std::uint64_t written_ = 0;     // bytes in the new file
     std::uint64_t writtenBack_ = 0; // of them, asked to be written back
-    std::string hidden_;  // the new file's name in the folder, once it has one
+    std::string hidden_;            // the new file's name in the folder, once it has one
     std::string swapped_; // the former file's name after the exchange, until it is removed
     std::string leftBehind_;
     int leftBehindError_ = 0;
@@ -469,8 +485,9 @@ SafeReplacement::Committed SafeReplacement::Impl::commit(const std::atomic<bool>
             return Committed::Withdrawn;
         }
         giveFormerOwnership();
-        linkIn();
+        closeWritten();
         requireUnchanged();
+        linkIn();
         replace();
     } catch (FileError& failure) {
         abandon(failure);
@@ -482,11 +499,10 @@ SafeReplacement::Committed SafeReplacement::Impl::commit(const std::atomic<bool>
         removeFormer();
     }
     const bool accessKept = giveFormerAccess();
-    // The new file's own sync again, for the bits given after the rename.
-    bool durable = ::fsync(fd_) == 0;
-    durable = ::close(fd_) == 0 && durable;
+    // The new file's own sync again, for the bits given after the rename. Its close only read.
+    const bool durable = ::fsync(fd_) == 0 && syncFolder();
+    ::close(fd_);
     fd_ = -1;
-    durable = syncFolder() && durable;
     if (!leftBehind_.empty()) {
         FileError failure(Step::RemoveFormer, path_, leftBehindError_);
         failure.setLeftBehind(leftBehind_);
@@ -496,6 +512,52 @@ SafeReplacement::Committed SafeReplacement::Impl::commit(const std::atomic<bool>
         return Committed::AccessNotKept;
     }
     return durable ? Committed::Durable : Committed::NotDurable;
+}
+
+// Closes the descriptor the new content was written through, which some network and FUSE file
+// systems store only then, and checks that all of it is there; the new file stays held through a
+// descriptor that only reads, for what is given after the rename.
+void SafeReplacement::Impl::closeWritten() {
+    int reader = -1;
+    if (hidden_.empty()) {
+        // Unnamed: a second descriptor only through the process's own view of its descriptors.
+        const std::string self = "/proc/self/fd/" + std::to_string(fd_);
+        reader = ::open(self.c_str(), O_RDONLY | O_CLOEXEC);
+        if (reader < 0 && errno != ENOENT) {
+            throw FileError(Step::Close, path_, errno);
+        }
+        if (reader < 0) {
+            linkIn(); // no such view: named now, and opened by that name
+        }
+    }
+    if (reader < 0) {
+        reader = ::openat(folderFd_, hidden_.c_str(),
+                          O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+        if (reader < 0) {
+            throw FileError(Step::Close, path_, errno);
+        }
+    }
+    struct stat written {};
+    struct stat held {};
+    const bool same = ::fstat(fd_, &written) == 0 && ::fstat(reader, &held) == 0 &&
+                      written.st_dev == held.st_dev && written.st_ino == held.st_ino;
+    const int error = errno;
+    const int writer = fd_;
+    fd_ = reader; // from here on the new file is held for reading only
+    if (!same) {
+        ::close(writer);
+        throw FileError(Step::Status, path_, error != 0 ? error : ESTALE);
+    }
+    if (::close(writer) != 0) {
+        throw FileError(Step::Close, path_, errno);
+    }
+    struct stat stored {};
+    if (::fstat(fd_, &stored) != 0) {
+        throw FileError(Step::Status, path_, errno);
+    }
+    if (static_cast<std::uint64_t>(stored.st_size) != written_) {
+        throw FileError(Step::Close, path_, EIO);
+    }
 }
 
 void SafeReplacement::Impl::create() {
@@ -533,8 +595,7 @@ void SafeReplacement::Impl::startWriteback(std::size_t written) {
     if (written_ - writtenBack_ >= kWritebackStep) {
         // Only a hint: the sync before the rename still decides, so a failure here is ignored.
         (void)::sync_file_range(fd_, static_cast<off_t>(writtenBack_),
-                                static_cast<off_t>(written_ - writtenBack_),
-                                SYNC_FILE_RANGE_WRITE);
+                                static_cast<off_t>(written_ - writtenBack_), SYNC_FILE_RANGE_WRITE);
         writtenBack_ = written_;
     }
 }
@@ -736,6 +797,55 @@ void SafeReplacement::Impl::discard() {
     }
 }
 
+std::vector<SafeReplacement::Candidate> SafeReplacement::Impl::candidates() const {
+    std::vector<Candidate> found;
+    if (busy_) {
+        return found;
+    }
+    const int listed = ::openat(folderFd_, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (listed < 0) {
+        return found;
+    }
+    DIR* folder = ::fdopendir(listed);
+    if (folder == nullptr) {
+        ::close(listed);
+        return found;
+    }
+    std::vector<std::string> names;
+    while (const dirent* entry = ::readdir(folder)) {
+        if (isHiddenName(entry->d_name, name_)) {
+            names.emplace_back(entry->d_name);
+        }
+    }
+    ::closedir(folder);
+    for (std::string& name : names) {
+        const int fd = ::openat(folderFd_, name.c_str(),
+                                O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+        if (fd < 0) {
+            continue;
+        }
+        struct stat status {};
+        // Locked: a replacement still at work holds it.
+        if (::fstat(fd, &status) == 0 && S_ISREG(status.st_mode) && status.st_nlink == 1 &&
+            ::flock(fd, LOCK_EX | LOCK_NB) == 0) {
+            InputFile content(fd, static_cast<std::uint64_t>(status.st_size), shown(name));
+            found.push_back({std::move(name), std::move(content)});
+        }
+        ::close(fd);
+    }
+    return found;
+}
+
+bool SafeReplacement::Impl::remove(const Candidate& candidate) const {
+    const FileStamp held = candidate.content.stamp();
+    struct stat named {};
+    if (::fstatat(folderFd_, candidate.name.c_str(), &named, AT_SYMLINK_NOFOLLOW) != 0 ||
+        named.st_dev != held.device || named.st_ino != held.inode) {
+        return false;
+    }
+    return ::unlinkat(folderFd_, candidate.name.c_str(), 0) == 0;
+}
+
 void SafeReplacement::Impl::requireUnfinished() const {
     if (finished_) {
         throw std::logic_error("the replacement is already committed or failed");
@@ -768,6 +878,18 @@ SafeReplacement::Committed SafeReplacement::commit(const std::atomic<bool>* stop
 
 void SafeReplacement::discard() {
     impl_->discard();
+}
+
+std::vector<SafeReplacement::Candidate> SafeReplacement::candidates() const {
+    return impl_->candidates();
+}
+
+bool SafeReplacement::remove(const Candidate& candidate) const {
+    return impl_->remove(candidate);
+}
+
+std::string SafeReplacement::shown(const std::string& name) const {
+    return impl_->shown(name);
 }
 
 } // namespace kolvex

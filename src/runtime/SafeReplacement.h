@@ -8,6 +8,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace kolvex {
 
@@ -73,6 +74,21 @@ public:
     // Drops the new content when the operation ends without commit(). Throws FileError (step
     // Remove) when a named new file cannot be removed, with its name as leftBehind().
     void discard();
+
+    // A file that a replacement of this file, stopped before it ended, may have left beside it:
+    // one under a hidden name of this file's, regular, with no other name, that no running
+    // replacement holds. Its reader holds a lock on it for as long as it lives.
+    struct Candidate {
+        std::string name; // in the file's folder
+        InputFile content;
+    };
+    // The candidates beside the file; none while another program holds the file's lock, as a
+    // running replacement does, or when the folder cannot be listed.
+    std::vector<Candidate> candidates() const;
+    // Removes a candidate if its name still stands for the file that was found; false if not.
+    bool remove(const Candidate& candidate) const;
+    // A name in the file's folder as the user can find it: with the folder's present path.
+    std::string shown(const std::string& name) const;
 
 private:
     class Impl;

@@ -28,6 +28,8 @@ QString stepText(Step step) {
         return QStringLiteral("Не удалось записать новое содержимое файла «%1»");
     case Step::Sync:
         return QStringLiteral("Не удалось сохранить на диск новое содержимое файла «%1»");
+    case Step::Close:
+        return QStringLiteral("Не удалось сохранить новое содержимое файла «%1» при закрытии");
     case Step::Owner:
         return QStringLiteral("Не удалось передать новому файлу владельца и группу файла «%1»");
     case Step::Attributes:

@@ -1,5 +1,7 @@
-// Sealing and opening killed at every system call in turn: the file holds all of its former or
-// all of its new bytes afterwards, never a mix and never nothing.
+// Sealing and opening killed at every system call in turn, on each kind of file system: the file
+// holds all of its former or all of its new bytes afterwards, never a mix and never nothing; and
+// the next run on it, the window's look at it or the operation itself, removes whatever the
+// killed one left beside it and says so.
 #include "DriverTest.h"
 #include "SameBytes.h"
 #include "support/TestFiles.h"
@@ -28,13 +30,23 @@ protected:
         }
         writeFile(path_, former_);
     }
+
+    DriverRun drive(const std::string& operation, const std::string& action, long n) const {
+        return test::drive(operation, path_.string(),
+                           {action, "-", n, 0, named(), false, {}, noExchange()});
+    }
+
+    const std::string& plain() const { return sealing() ? former_ : new_; }
+    const std::string& sealed() const { return sealing() ? new_ : former_; }
 };
 
 INSTANTIATE_TEST_SUITE_P(Kinds, CrashTest,
-                         ::testing::Combine(::testing::Values("seal", "open"), ::testing::Bool()),
+                         ::testing::Combine(::testing::Values("seal", "open"),
+                                            ::testing::Values("unnamed", "named", "noexchange")),
                          kindName);
 
-TEST_P(CrashTest, KilledAtAnyCallTheFileHoldsItsFormerOrItsNewContent) {
+TEST_P(CrashTest, KilledAtAnyCallTheFileIsWholeAndTheNextRunRemovesWhatWasLeft) {
+    const std::string operation = std::get<0>(GetParam());
     long points = 0;
     long leftBehind = 0;
     long newFrom = 0; // the first crash point after which the file held its new content
@@ -42,11 +54,11 @@ TEST_P(CrashTest, KilledAtAnyCallTheFileHoldsItsFormerOrItsNewContent) {
     for (long n = 1;; ++n) {
         SCOPED_TRACE("killed at call " + std::to_string(n));
         reset();
-        const DriverRun run =
-            test::drive(std::get<0>(GetParam()), path_.string(), {"kill", "-", n, 0, named()});
+        const DriverRun run = drive(operation, "kill", n);
         if (!run.killed) {
             EXPECT_EQ(run.outcome, "Done");
             EXPECT_TRUE(sameBytes(readFile(path_), new_));
+            EXPECT_EQ(entries(), std::set<std::string>{"f"});
             EXPECT_LT(run.calls, n);
             break;
         }
@@ -59,17 +71,20 @@ TEST_P(CrashTest, KilledAtAnyCallTheFileHoldsItsFormerOrItsNewContent) {
         }
         EXPECT_EQ(held == new_, newFrom != 0);
         // What a crash leaves beside the file: at most the new file under its hidden name (an
-        // unnamed one gets that name only once it is complete and on disk), or, in the two calls
-        // from the exchange to its removal (its check and the removal), the former file.
+        // unnamed one gets that name only once it is complete, closed and on disk), or, in the
+        // two calls from the exchange to its removal (its check and the removal), the former file.
         std::set<std::string> beside = entries();
         beside.erase("f");
         ASSERT_LE(beside.size(), 1u);
+        std::string report;
         if (!beside.empty()) {
             ++leftBehind;
             const std::string name = *beside.begin();
+            report = " removed " + name;
             EXPECT_EQ(name.rfind(".f.kolvex-", 0), 0u) << name;
             const std::string left = readFile(dir_ / name);
             if (held == new_) {
+                EXPECT_FALSE(noExchange());
                 EXPECT_TRUE(sameBytes(left, former_));
                 ++formerLeft;
             } else if (named()) {
@@ -78,12 +93,23 @@ TEST_P(CrashTest, KilledAtAnyCallTheFileHoldsItsFormerOrItsNewContent) {
                 EXPECT_TRUE(sameBytes(left, new_));
             }
         }
+
+        // The next run: every other time the window's look at the path, otherwise the operation
+        // that the file now offers. Either leaves the file alone and nothing beside it.
+        const bool look = n % 2 == 0;
+        const bool nowSealed = held == sealed();
+        const std::string next = look ? "tidy" : nowSealed ? "open" : "seal";
+        const DriverRun after = drive(next, "none", 0);
+        EXPECT_EQ(after.outcome, (look ? "Tidied" : "Done") + report) << next;
+        EXPECT_EQ(entries(), std::set<std::string>{"f"}) << next;
+        const std::string& expected = look ? held : nowSealed ? plain() : sealed();
+        EXPECT_TRUE(sameBytes(readFile(path_), expected)) << next;
     }
     EXPECT_GT(newFrom, 0);
     EXPECT_LE(formerLeft, 2);
     std::cout << kindName({GetParam(), 0}) << ": " << points << " crash points, new content from "
               << newFrom << ", a hidden new file left by " << leftBehind - formerLeft
-              << ", the former file by " << formerLeft << "\n";
+              << ", the former file by " << formerLeft << "; all removed by the next run\n";
     RecordProperty("crashPoints", std::to_string(points));
 }
 

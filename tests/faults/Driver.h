@@ -34,6 +34,7 @@ struct DriverPlan {
     bool named = false;        // the file system refuses unnamed new files
     bool unprivileged = false; // the driver runs as user and group 65534
     std::string other = {};    // the other program's content, or the link's new target
+    bool noExchange = false;   // the file system has no exchange of names
 };
 
 // The driver program where user 65534 may run it too: the build folder can lie under a home
@@ -97,7 +98,9 @@ inline DriverRun drive(const std::string& operation, const std::string& path,
         const char* const args[] = {driver.c_str(),
                                     operation.c_str(),
                                     path.c_str(),
-                                    plan.named ? "named" : "unnamed",
+                                    plan.named        ? "named"
+                                    : plan.noExchange ? "noexchange"
+                                                      : "unnamed",
                                     plan.action.c_str(),
                                     plan.point.c_str(),
                                     n.c_str(),

@@ -9,13 +9,17 @@
 
 namespace kolvex::test {
 
-// Sealing ("seal") or opening ("open"), with unnamed new files or, where the file system has
-// none, named ones (true).
-using Kind = std::tuple<std::string, bool>;
+// Sealing ("seal") or opening ("open"), on a file system of one of three kinds: "unnamed" makes
+// unnamed new files and exchanges names; "named" has no unnamed files, so named ones are made;
+// "noexchange" has no exchange of names, so a plain rename replaces the file.
+using Kind = std::tuple<std::string, std::string>;
 
 inline std::string kindName(const ::testing::TestParamInfo<Kind>& info) {
+    const std::string& fileSystem = std::get<1>(info.param);
     return (std::get<0>(info.param) == "seal" ? "Seal" : "Open") +
-           std::string(std::get<1>(info.param) ? "Named" : "Unnamed");
+           std::string(fileSystem == "named"        ? "Named"
+                       : fileSystem == "noexchange" ? "NoExchange"
+                                                    : "Unnamed");
 }
 
 // A file of over a megabyte either way, so that the new content takes more than one write: its
@@ -34,7 +38,8 @@ protected:
     }
 
     bool sealing() const { return std::get<0>(GetParam()) == "seal"; }
-    bool named() const { return std::get<1>(GetParam()); }
+    bool named() const { return std::get<1>(GetParam()) == "named"; }
+    bool noExchange() const { return std::get<1>(GetParam()) == "noexchange"; }
 
     fs::path path_;
     std::string former_;

@@ -1,9 +1,12 @@
 // Seals or opens one file while its system calls are made to fail, for the fault and crash tests,
 // which run it with libfiu's POSIX wrappers preloaded:
 //
-//   fault_driver <seal|open> <path> <unnamed|named> <action> <point> <n> <errno>
+//   fault_driver <seal|open|tidy> <path> <unnamed|named|noexchange> <action> <point> <n> <errno>
 //
-// named: the file system is made to refuse unnamed new files, so a named one is made instead.
+// tidy: only what the window does when it classifies the path, dealing with what an interrupted
+// run left beside the file.
+// named: the file system is made to refuse unnamed new files, so a named one is made instead;
+// noexchange: it has no exchange of names (EINVAL), so a plain rename replaces the file.
 // Actions, counting the calls of every failure point from the start of the operation:
 //   none    nothing fails
 //   once    the n-th call of the point fails with errno
@@ -26,9 +29,11 @@
 //   relink    at the n-th call of any point the path, a symbolic link, is made to point at
 //             KOLVEX_OTHER instead
 //
-// Prints one line: the outcome (an Outcome's name, or "FileError <step> <errno>"), the calls of
-// the point (of all points for the last four), and the descriptors the operation left open.
+// Prints one line: the outcome (an Outcome's name, "Tidied", or "FileError <step> <errno>"), each
+// leftover found beside the file ("removed <name>" or "kept <name>"), the calls of the point (of
+// all points for the others), and the descriptors the operation left open.
 #include "DriverInput.h"
+#include "container/Leftovers.h"
 #include "container/Sealing.h"
 #include "runtime/FileError.h"
 
@@ -54,12 +59,12 @@ using namespace kolvex;
 
 // Every call of sealing and opening that can fail: libfiu's wrappers, then the driver's own.
 const char* const kPoints[] = {
-    "kolvex/io/openat",       "posix/io/oc/close",    "posix/io/rw/pread",   "posix/io/rw/writev",
-    "posix/io/sync/fsync",    "kolvex/io/readlinkat", "kolvex/io/flock",     "kolvex/io/renameat2",
-    "kolvex/io/renameat",     "kolvex/io/unlinkat",   "kolvex/io/linkat",    "kolvex/io/fchmod",
-    "kolvex/io/fchown",       "kolvex/io/flistxattr", "kolvex/io/fgetxattr", "kolvex/io/fsetxattr",
-    "kolvex/io/fremovexattr", "kolvex/io/fstat",      "kolvex/io/fstatat",   "kolvex/io/fstatvfs",
-    "kolvex/io/faccessat",    "kolvex/io/ioctl",
+    "kolvex/io/openat",       "posix/io/oc/close",    "posix/io/rw/pread",    "posix/io/rw/writev",
+    "posix/io/sync/fsync",    "kolvex/io/readlinkat", "kolvex/io/flock",      "kolvex/io/renameat2",
+    "kolvex/io/renameat",     "kolvex/io/unlinkat",   "kolvex/io/linkat",     "kolvex/io/fchmod",
+    "kolvex/io/fchown",       "kolvex/io/flistxattr", "kolvex/io/fgetxattr",  "kolvex/io/fsetxattr",
+    "kolvex/io/fremovexattr", "kolvex/io/fstat",      "kolvex/io/fstatat",    "kolvex/io/fstatvfs",
+    "kolvex/io/faccessat",    "kolvex/io/ioctl",      "kolvex/thread/create",
 };
 constexpr const char* kShorten = "kolvex/io/writev/short";
 constexpr const char* kShortenReads = "posix/io/rw/pread/reduce";
@@ -216,11 +221,27 @@ int openDescriptors() {
     return count;
 }
 
+std::string leftoversFound;
+
+void found(const Leftover& leftover) {
+    leftoversFound += (leftover.removed ? " removed " : " kept ") +
+                      leftover.path.substr(leftover.path.rfind('/') + 1);
+}
+
 std::string run(const std::string& operation, const std::string& path) {
+    Progress progress;
+    progress.leftover = found;
     try {
-        const Outcome outcome = operation == "seal"
-                                    ? sealFile(path, test::kDriverPassword, test::kDriverClock)
-                                    : openSealedFile(path, test::kDriverPassword);
+        if (operation == "tidy") {
+            for (const Leftover& leftover : tidyLeftovers(path)) {
+                found(leftover);
+            }
+            return "Tidied";
+        }
+        const Outcome outcome =
+            operation == "seal"
+                ? sealFile(path, test::kDriverPassword, test::kDriverClock, progress)
+                : openSealedFile(path, test::kDriverPassword, progress);
         return outcomeName(outcome);
     } catch (const FileError& failure) {
         return std::string("FileError ") + stepName(failure.step()) + " " +
@@ -254,8 +275,14 @@ int main(int argc, char** argv) {
         return 2;
     }
     const int descriptors = openDescriptors();
-    if (std::string(argv[3]) == "named" &&
+    const std::string fileSystem = argv[3];
+    if (fileSystem == "named" &&
         fiu_enable("kolvex/io/tmpfile", 1, reinterpret_cast<void*>(std::intptr_t{EOPNOTSUPP}), 0) !=
+            0) {
+        return 2;
+    }
+    if (fileSystem == "noexchange" &&
+        fiu_enable("kolvex/io/exchange", 1, reinterpret_cast<void*>(std::intptr_t{EINVAL}), 0) !=
             0) {
         return 2;
     }
@@ -279,6 +306,7 @@ int main(int argc, char** argv) {
     }
     const bool onePoint = plan.action == "once" || plan.action == "from" || plan.action == "short";
     const long counted = onePoint ? calls[plan.point] : allCalls;
-    std::printf("%s %ld %d\n", result.c_str(), counted, openDescriptors() - descriptors);
+    std::printf("%s%s %ld %d\n", result.c_str(), leftoversFound.c_str(), counted,
+                openDescriptors() - descriptors);
     return 0;
 }

@@ -77,7 +77,8 @@ protected:
 };
 
 INSTANTIATE_TEST_SUITE_P(Kinds, FaultInjectionTest,
-                         ::testing::Combine(::testing::Values("seal", "open"), ::testing::Bool()),
+                         ::testing::Combine(::testing::Values("seal", "open"),
+                                            ::testing::Values("unnamed", "named")),
                          kindName);
 
 // Each failure is reported as what failed, with the system's reason: the outcomes that a row
@@ -88,6 +89,7 @@ TEST_P(FaultInjectionTest, EveryCallFailingInTurnIsReportedAsWhatFailedAndLeaves
         const char* point;
         int error;
         std::set<std::string> reports;
+        std::string mustSee = {}; // a report that some call of the point must give
     };
     const auto failed = [](std::initializer_list<Step> steps, int error) {
         std::set<std::string> reports;
@@ -97,14 +99,19 @@ TEST_P(FaultInjectionTest, EveryCallFailingInTurnIsReportedAsWhatFailedAndLeaves
         }
         return reports;
     };
-    std::set<std::string> opening = failed({Step::Resolve, Step::Open, Step::Create}, EACCES);
+    std::set<std::string> opening =
+        failed({Step::Resolve, Step::Open, Step::Create, Step::Close}, EACCES);
     // The folder opened for reading too, where it may be: else it cannot be synced.
     opening.insert({"Done", "DoneNotDurable"});
+    // The new file's close stores it on some file systems: part of the commit, before the
+    // rename. Any other close only ends reading.
+    std::set<std::string> closing = failed({Step::Close}, EIO);
+    closing.insert("Done");
     std::set<std::string> syncing = failed({Step::Sync}, EIO);
     syncing.insert("DoneNotDurable");
     const Row rows[] = {
         {"kolvex/io/openat", EACCES, opening},
-        {"posix/io/oc/close", EIO, {"Done", "DoneNotDurable"}},
+        {"posix/io/oc/close", EIO, closing, fileError(Step::Close, EIO)},
         {"posix/io/rw/pread", EIO, failed({Step::Read}, EIO)},
         {"posix/io/rw/writev", ENOSPC, failed({Step::Write}, ENOSPC)},
         {"posix/io/sync/fsync", EIO, syncing},
@@ -123,10 +130,13 @@ TEST_P(FaultInjectionTest, EveryCallFailingInTurnIsReportedAsWhatFailedAndLeaves
         {"kolvex/io/fstatvfs", EIO, failed({Step::Status}, EIO)},
         {"kolvex/io/faccessat", EACCES, {"NotWritable"}},
         {"kolvex/io/ioctl", EIO, failed({Step::Status}, EIO)},
+        // Threads that cannot be started: the work is done on fewer, down to the calling one.
+        {"kolvex/thread/create", EAGAIN, {"Done"}},
     };
     long injected = 0;
     std::string counts;
     for (const Row& row : rows) {
+        bool seen = row.mustSee.empty();
         for (const std::string action : {"once", "from"}) {
             long n = 1;
             for (;; ++n) {
@@ -141,12 +151,14 @@ TEST_P(FaultInjectionTest, EveryCallFailingInTurnIsReportedAsWhatFailedAndLeaves
                 }
                 ++injected;
                 EXPECT_TRUE(row.reports.contains(run.outcome)) << run.outcome;
+                seen = seen || run.outcome == row.mustSee;
                 // A close that the wrapper fails leaves its descriptor open.
                 expectIntact(run, std::string(row.point) != "posix/io/oc/close");
             }
             counts += " " + std::string(row.point).substr(std::string(row.point).rfind('/') + 1) +
                       (action == "once" ? "=" : "/") + std::to_string(n - 1);
         }
+        EXPECT_TRUE(seen) << row.point << " never gave " << row.mustSee;
     }
     std::cout << kindName({GetParam(), 0}) << ": " << injected << " injected failures, calls"
               << counts << "\n";

@@ -9,6 +9,8 @@
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <fiu.h>
+#include <pthread.h>
+#include <stdio.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
@@ -94,9 +96,12 @@ int linkat(int fromFolder, const char* from, int toFolder, const char* to, int f
     KOLVEX_NEXT(linkat, fromFolder, from, toFolder, to, flags);
 }
 
+// The exchange has a point of its own too, so that a test can take it away as file systems
+// without it do (EINVAL).
 int renameat2(int fromFolder, const char* from, int toFolder, const char* to,
               unsigned int flags) noexcept {
-    if (failing("kolvex/io/renameat2")) {
+    if (failing("kolvex/io/renameat2") ||
+        ((flags & RENAME_EXCHANGE) != 0 && failing("kolvex/io/exchange"))) {
         return -1;
     }
     KOLVEX_NEXT(renameat2, fromFolder, from, toFolder, to, flags);
@@ -200,6 +205,15 @@ int ioctl(int fd, unsigned long request, ...) noexcept {
         return -1;
     }
     KOLVEX_NEXT(ioctl, fd, request, argument);
+}
+
+// Threads that cannot be started, as under a low process limit: the error is the result.
+int pthread_create(pthread_t* thread, const pthread_attr_t* attributes, void* (*body)(void*),
+                   void* argument) noexcept {
+    if (failing("kolvex/thread/create")) {
+        return errno;
+    }
+    KOLVEX_NEXT(pthread_create, thread, attributes, body, argument);
 }
 
 } // extern "C"

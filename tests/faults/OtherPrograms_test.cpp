@@ -106,7 +106,8 @@ protected:
 };
 
 INSTANTIATE_TEST_SUITE_P(Kinds, OtherProgramTest,
-                         ::testing::Combine(::testing::Values("seal", "open"), ::testing::Bool()),
+                         ::testing::Combine(::testing::Values("seal", "open"),
+                                            ::testing::Values("unnamed", "named")),
                          kindName);
 
 TEST_P(OtherProgramTest, AVersionSavedMeanwhileIsNeverUndone) {
