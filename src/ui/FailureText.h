@@ -1,5 +1,6 @@
 #pragma once
 
+#include "container/Leftovers.h"
 #include "runtime/FileError.h"
 
 #include <QString>
@@ -15,5 +16,9 @@ QString describeFailure(const FileError& failure);
 // The message for a sealing or opening that failed: what failed, a file it left beside the path,
 // and what the file holds now.
 QString describeOperationFailure(const FileError& failure);
+
+// What was found beside the file that an interrupted run left, and what became of each: one
+// paragraph for each; empty when nothing was found.
+QString describeLeftovers(const std::vector<Leftover>& leftovers);
 
 } // namespace kolvex::ui

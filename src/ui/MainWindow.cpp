@@ -208,7 +208,7 @@ MainWindow::MainWindow(QWidget* parent)
     setTabOrder(viewButton_, passwordBox_);
     setTabOrder(passwordBox_, confirmationBox_);
 
-    connect(pathBox_, &QLineEdit::textChanged, this, &MainWindow::classify);
+    connect(pathBox_, &QLineEdit::textChanged, this, &MainWindow::onPathChanged);
     connect(browseButton_, &QPushButton::clicked, this, &MainWindow::onBrowseClicked);
     connect(encryptButton_, &QPushButton::clicked, this, &MainWindow::onEncryptClicked);
     connect(decryptButton_, &QPushButton::clicked, this, &MainWindow::onDecryptClicked);
@@ -283,6 +283,14 @@ void MainWindow::classify() {
     viewButton_->setEnabled(true);
 }
 
+void MainWindow::onPathChanged() {
+    classify();
+    const QString found = describeLeftovers(kolvex::tidyLeftovers(selectedPath()));
+    if (!found.isEmpty()) {
+        showExclamation(this, found, kTitle);
+    }
+}
+
 void MainWindow::onBrowseClicked() {
     if (const std::optional<QString> chosen = chooseFile(this, kTitle)) {
         pathBox_->setText(*chosen);
@@ -329,6 +337,7 @@ Outcome MainWindow::open(const std::string& path, const std::string& password,
 
 void MainWindow::runOperation(Operation operation, const QString& progressLabel) {
     std::optional<Report> report;
+    std::vector<kolvex::Leftover> leftovers; // told by the work's thread, read once it ended
     {
         const BusyPointer busy;
         encryptButton_->setEnabled(false);
@@ -343,7 +352,11 @@ void MainWindow::runOperation(Operation operation, const QString& progressLabel)
         BackgroundWork work(this, kTitle,
                             progressLabel.arg(QFileInfo(pathBox_->text()).fileName()));
         work_ = &work;
-        work.run([&](const kolvex::Progress& progress) {
+        work.run([&](const kolvex::Progress& shown) {
+            kolvex::Progress progress = shown;
+            progress.leftover = [&leftovers](const kolvex::Leftover& leftover) {
+                leftovers.push_back(leftover);
+            };
             try {
                 report = reportOf(operation(path, password, progress));
             } catch (const kolvex::FileError& failure) {
@@ -366,8 +379,12 @@ void MainWindow::runOperation(Operation operation, const QString& progressLabel)
         return;
     }
     // Reported with the ordinary pointer back, after the controls show the file's state.
+    const QString found = describeLeftovers(leftovers);
     if (report) {
-        showExclamation(this, report->text, report->title);
+        showExclamation(this, found.isEmpty() ? report->text : found + "\n\n" + report->text,
+                        report->title);
+    } else if (!found.isEmpty()) {
+        showExclamation(this, found, kTitle);
     }
 }
 

@@ -52,6 +52,8 @@ protected:
 private:
     // Enables the controls that fit what the path names: no file, a plain or a sealed file.
     void classify();
+    // A new path: classified, and what an interrupted run left beside its file dealt with.
+    void onPathChanged();
     void onBrowseClicked();
     void onEncryptClicked();
     void onDecryptClicked();
@@ -88,7 +90,7 @@ private:
     QLabel* leftPicture_;
 
     BackgroundWork* work_ = nullptr; // the operation running, if any
-    bool closeAsked_ = false;       // closed during the work: closes once it has ended
+    bool closeAsked_ = false;        // closed during the work: closes once it has ended
 };
 
 } // namespace kolvex::ui

@@ -88,6 +88,7 @@ private slots:
     void refusals();
     void theFileChangedSinceItWasShown();
     void failingSealKeepsFile();
+    void leftoversOfAnInterruptedRunAreToldOf();
     void browse_data();
     void browse();
     void browseDialogAcceptsNewName();
@@ -562,6 +563,42 @@ void MainWindowTest::theFileChangedSinceItWasShown() {
     QCOMPARE(state(), kSealedFile);
 }
 
+// What a killed run leaves beside the file: the plain former file after sealing's exchange, gone
+// with a word once the path is chosen; a file of another program's under such a name, kept and
+// named again by the next operation.
+void MainWindowTest::leftoversOfAnInterruptedRunAreToldOf() {
+    const QString path = sealThroughWindow(QStringLiteral("doc"), "plain content", "p");
+    const QString former = file(QStringLiteral(".doc.kolvex-Ab12Cd"), "plain content");
+    const QString other = file(QStringLiteral(".doc.kolvex-Zz99Yy"), "their version");
+    select(folder->path());
+    select(path);
+    QCOMPARE(messages.size(), std::size_t{1});
+    QVERIFY(messages[0].isExclamation());
+    const QStringList paragraphs = messages[0].text.split(QStringLiteral("\n\n"));
+    QCOMPARE(paragraphs.size(), 2);
+    const QString removed = paragraphs[0].contains(former) ? paragraphs[0] : paragraphs[1];
+    const QString kept = paragraphs[0].contains(former) ? paragraphs[1] : paragraphs[0];
+    QCOMPARE(removed, QStringLiteral("Рядом с файлом оставался файл «%1» от прерванной работы "
+                                     "Kolvex (в нём незакодированное содержимое, 13 байт). Он "
+                                     "удалён: всё его содержимое есть в самом файле.")
+                          .arg(former));
+    QCOMPARE(kept, QStringLiteral("Рядом с файлом лежит файл «%1» (в нём незакодированное "
+                                  "содержимое, 13 байт), который мог остаться от прерванной "
+                                  "работы Kolvex, но его содержимого нет в самом файле. Kolvex "
+                                  "его не удалял: проверьте его и удалите, если он не нужен.")
+                       .arg(other));
+    QVERIFY(!QFile::exists(former));
+    QCOMPARE(bytes(other), QByteArray("their version"));
+    QCOMPARE(state(), kSealedFile);
+
+    control<QLineEdit>("txtPassword1")->setText(QStringLiteral("p"));
+    click("cmdDecrypt");
+    QCOMPARE(messages.size(), std::size_t{2});
+    QCOMPARE(messages[1].text, kept);
+    QCOMPARE(bytes(path), QByteArray("plain content"));
+    QCOMPARE(bytes(other), QByteArray("their version"));
+}
+
 void MainWindowTest::failingSealKeepsFile() {
     // A file that may not be read: classified plain, and sealing it fails at the first read.
     ::chmod(QFile::encodeName(folder->path()).constData(), 0777);
@@ -869,8 +906,8 @@ void MainWindowTest::cancellingASealLeavesTheFileAsItWas() {
         // The whole screen, the window manager's frames included, once a percentage shows.
         if (const QByteArray shot = qgetenv("KOLVEX_SCREENSHOT"); !shot.isEmpty()) {
             QTRY_VERIFY_WITH_TIMEOUT(dialog.value() >= 20, 20000);
-            QVERIFY(QGuiApplication::primaryScreen()->grabWindow(0).save(
-                QString::fromLocal8Bit(shot)));
+            QVERIFY(
+                QGuiApplication::primaryScreen()->grabWindow(0).save(QString::fromLocal8Bit(shot)));
         }
         QTest::mouseClick(cancel, Qt::LeftButton);
     });
