@@ -21,6 +21,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
+#include <exception>
 #include <fstream>
 #include <iostream>
 #include <map>
@@ -71,7 +72,7 @@ int runFileMode(const std::string& mode, const std::string& path, const std::str
                 : kolvex::openSealedFile(path, password, {}, threads);
         std::cout << kolvex::outcomeName(outcome) << "\n";
         return outcome == kolvex::Outcome::Done ? 0 : 1;
-    } catch (const kolvex::FileError& error) {
+    } catch (const std::exception& error) { // a failed file operation, or memory running out
         std::cerr << error.what() << "\n";
         return 2;
     }
