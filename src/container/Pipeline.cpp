@@ -3,6 +3,7 @@
 #include "cipher/Armour.h"
 #include "container/SealedFormat.h"
 #include "runtime/Generator.h"
+#include "runtime/UsableCpus.h"
 #include "runtime/Wipe.h"
 
 #include <algorithm>
@@ -442,7 +443,7 @@ private:
 } // namespace
 
 unsigned Pipeline::defaultThreads() {
-    return std::clamp(std::thread::hardware_concurrency(), 1u, 8u);
+    return std::min(usableCpus(), 8u);
 }
 
 Pipeline::Result Pipeline::run(Direction direction, Generator& keyed, const Read& read,

@@ -51,7 +51,7 @@ public:
         std::function<void(std::uint64_t n)> resume;
     };
 
-    // The machine's cores, at most 8.
+    // The CPUs this process can keep busy (its affinity mask and CPU quota), at most 8.
     static unsigned defaultThreads();
 
     // Runs with the stream that the generator stands at (keyed by the caller). Done leaves the
