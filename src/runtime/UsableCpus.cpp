@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <fstream>
+#include <new>
 #include <sched.h>
 #include <string>
 #include <thread>
@@ -57,15 +58,18 @@ std::optional<unsigned> cpusOfQuota(std::string_view cpuMax) {
     return static_cast<unsigned>(std::max<unsigned long long>(1, (quota + period - 1) / period));
 }
 
-unsigned usableCpus() {
+unsigned usableCpus() noexcept {
     unsigned cpus = std::thread::hardware_concurrency();
     cpu_set_t mask;
     CPU_ZERO(&mask);
     if (::sched_getaffinity(0, sizeof mask, &mask) == 0) {
         cpus = static_cast<unsigned>(CPU_COUNT(&mask));
     }
-    if (const std::optional<unsigned> quota = groupQuota()) {
-        cpus = std::min(cpus, *quota);
+    try {
+        if (const std::optional<unsigned> quota = groupQuota()) {
+            cpus = std::min(cpus, *quota);
+        }
+    } catch (const std::bad_alloc&) { // too little memory to read it: the mask alone, then
     }
     return std::max(cpus, 1u);
 }
