@@ -3,6 +3,7 @@
 #include "runtime/FileChanged.h"
 #include "runtime/FileError.h"
 #include "runtime/FileStamp.h"
+#include "runtime/LaterClose.h"
 #include "runtime/Wipe.h"
 
 #include <algorithm>
@@ -281,6 +282,7 @@ private:
     std::string leftBehind_;
     int leftBehindError_ = 0;
     bool finished_ = false;
+    bool formerGone_ = false; // the file that was read has no name any more
 };
 
 SafeReplacement::Impl::Impl(const std::string& path) : path_(path) {
@@ -361,8 +363,12 @@ void SafeReplacement::Impl::resolve() {
 SafeReplacement::Impl::~Impl() {
     drop();
     wipe(buffer_);
-    if (fileFd_ >= 0) {
-        ::close(fileFd_); // and the lock with it, only now that the new file has its place
+    // And the lock with it, only now that the new file has its place. The former file's last
+    // close, once it has no name, gives its blocks back: no one need wait for that.
+    if (fileFd_ >= 0 && formerGone_) {
+        closeLater(fileFd_);
+    } else if (fileFd_ >= 0) {
+        ::close(fileFd_);
     }
     if (folderFd_ >= 0) {
         ::close(folderFd_);
@@ -694,6 +700,7 @@ void SafeReplacement::Impl::replace() {
             throw FileError(Step::Rename, path_, errno);
         }
         hidden_.clear();
+        formerGone_ = true;
         return;
     }
     // The same file, its content unchanged: the exchange itself changes only its change time.
@@ -735,6 +742,8 @@ void SafeReplacement::Impl::removeFormer() {
     if (::unlinkat(folderFd_, swapped_.c_str(), 0) != 0) {
         leftBehind_ = shown(swapped_);
         leftBehindError_ = errno;
+    } else {
+        formerGone_ = true;
     }
     swapped_.clear();
 }

@@ -36,6 +36,7 @@
 #include "container/Leftovers.h"
 #include "container/Sealing.h"
 #include "runtime/FileError.h"
+#include "runtime/LaterClose.h"
 
 #include <cerrno>
 #include <csignal>
@@ -296,6 +297,7 @@ int main(int argc, char** argv) {
         return 2;
     }
     const std::string result = run(operation, path);
+    finishClosing(); // the former file's close, which the operation leaves to a thread
     for (const char* point : kPoints) {
         fiu_disable(point);
     }
