@@ -1,12 +1,16 @@
-// Sealing and opening beside cp + sync and beside the floor: a program that only reads the
-// file, writes a new file of the same size as the operation's output, syncs it and renames it
-// over the file, as the operation does, without computing anything. Each run is a whole process
-// of its own (this program, started again in one of its modes), timed from fork to exit, with its
-// own peak memory. Every figure is the median of the rounds, all kinds taking turns in each.
+// Sealing and opening beside cp + sync, beside `dd conv=fsync` of the output's size, and beside
+// the floor: a program that only reads the file, writes a new file of the same size as the
+// operation's output, syncs it and renames it over the file, as the operation does, without
+// computing anything. Each run is a whole process of its own (this program, started again in one
+// of its modes), timed from fork to exit, with its own peak memory; for sealing and opening also
+// until the result is there, which is when the window shows it. Every figure is the median of the
+// rounds, all kinds taking turns in each. Each size is measured on all CPUs, then on the CPUs of
+// --cpus only (0,1 unless given; "all" for none), as `taskset` would run it.
 //
-//   seal_bench [--folder DIR] [--sizes MIB,...] [--threads N,...] [--rounds R]
+//   seal_bench [--folder DIR] [--sizes MIB,...] [--threads N,...] [--rounds R] [--cpus N,...]
 //   seal_bench --memory [--folder DIR] [--sizes MIB,...]   peak memory of whole runs
-//   seal_bench seal|open FILE PASSWORD-FILE|- [THREADS]    seals or opens FILE
+//   seal_bench seal|open FILE PASSWORD-FILE|- [THREADS]    seals or opens FILE (THREADS 0: as
+//                                                           many as the window would use)
 //   seal_bench floor FILE SIZE                               the floor: read FILE, write SIZE
 #include "container/Pipeline.h"
 #include "container/SealedFormat.h"
@@ -19,13 +23,14 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <exception>
 #include <fcntl.h>
 #include <filesystem>
-#include <exception>
 #include <fstream>
 #include <iostream>
 #include <map>
 #include <random>
+#include <sched.h>
 #include <sstream>
 #include <string>
 #include <sys/resource.h>
@@ -51,6 +56,17 @@ std::string readPassword(std::istream& in) {
     return password;
 }
 
+// The variable through which the benchmark learns when a run's result is there.
+constexpr const char* kResultFd = "SEAL_BENCH_RESULT_FD";
+
+// Tells the benchmark, if it runs this process, that the result is there.
+void tellResult() {
+    if (const char* fd = std::getenv(kResultFd)) {
+        const char mark = 'r';
+        (void)::write(std::atoi(fd), &mark, 1);
+    }
+}
+
 int runFileMode(const std::string& mode, const std::string& path, const std::string& source,
                 unsigned threads) {
     std::string password;
@@ -67,9 +83,9 @@ int runFileMode(const std::string& mode, const std::string& path, const std::str
     }
     try {
         const kolvex::Outcome outcome =
-            mode == "seal"
-                ? kolvex::sealFile(path, password, kolvex::SystemClock(), {}, threads)
-                : kolvex::openSealedFile(path, password, {}, threads);
+            mode == "seal" ? kolvex::sealFile(path, password, kolvex::SystemClock(), {}, threads)
+                           : kolvex::openSealedFile(path, password, {}, threads);
+        tellResult();
         std::cout << kolvex::outcomeName(outcome) << "\n";
         return outcome == kolvex::Outcome::Done ? 0 : 1;
     } catch (const std::exception& error) { // a failed file operation, or memory running out
@@ -106,7 +122,8 @@ int runFloor(const std::string& path, std::uint64_t size) {
     }
     std::uint64_t writtenBack = 0;
     for (std::uint64_t written = 0; written < size;) {
-        const auto take = static_cast<std::size_t>(std::min<std::uint64_t>(size - written, kFloorChunk));
+        const auto take =
+            static_cast<std::size_t>(std::min<std::uint64_t>(size - written, kFloorChunk));
         const ssize_t put = ::write(out, buffer, take);
         if (put <= 0) {
             fail("write");
@@ -140,9 +157,13 @@ int runFloor(const std::string& path, std::uint64_t size) {
 
 struct Run {
     double seconds = 0;
+    double resultSeconds = 0; // until the result was there; the whole run for other programs
     long peakKiB = 0;
     int status = 0;
 };
+
+// The CPUs the runs may use; all when empty.
+std::vector<unsigned> runCpus;
 
 Run runChild(const std::vector<std::string>& args) {
     std::vector<char*> argv;
@@ -152,6 +173,10 @@ Run runChild(const std::vector<std::string>& args) {
     }
     argv.push_back(nullptr);
     std::fflush(stdout); // or the child would write what is buffered once more
+    int result[2];
+    if (::pipe(result) != 0) {
+        fail("pipe");
+    }
     const auto start = std::chrono::steady_clock::now();
     const pid_t pid = ::fork();
     if (pid < 0) {
@@ -162,19 +187,41 @@ Run runChild(const std::vector<std::string>& args) {
         if (std::freopen("/dev/null", "w", stdout) == nullptr) {
             ::_exit(127);
         }
+        ::close(result[0]);
+        ::setenv(kResultFd, std::to_string(result[1]).c_str(), 1);
+        if (!runCpus.empty()) {
+            cpu_set_t mask;
+            CPU_ZERO(&mask);
+            for (const unsigned cpu : runCpus) {
+                CPU_SET(cpu, &mask);
+            }
+            if (::sched_setaffinity(0, sizeof mask, &mask) != 0) {
+                std::perror("sched_setaffinity");
+                ::_exit(127);
+            }
+        }
         ::execv(argv[0], argv.data());
         std::perror(argv[0]);
         ::_exit(127);
     }
+    ::close(result[1]);
+    const auto seconds = [start] {
+        return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    };
     Run run;
+    char mark = 0;
+    (void)::read(result[0], &mark, 1); // the result, or the end of a program that tells none
+    run.resultSeconds = seconds();
+    ::close(result[0]);
     rusage usage{};
     if (::wait4(pid, &run.status, 0, &usage) != pid) {
         fail("wait4");
     }
-    run.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    run.seconds = seconds();
     run.peakKiB = usage.ru_maxrss;
     if (run.status != 0) {
-        std::fprintf(stderr, "failed: %s %s\n", args[0].c_str(), args.size() > 1 ? args[1].c_str() : "");
+        std::fprintf(stderr, "failed: %s %s\n", args[0].c_str(),
+                     args.size() > 1 ? args[1].c_str() : "");
         std::exit(1);
     }
     return run;
@@ -243,6 +290,17 @@ Run onCopy(const fs::path& source, const fs::path& work, const std::vector<std::
     return runChild(args);
 }
 
+std::string cpusShown() {
+    if (runCpus.empty()) {
+        return "all CPUs";
+    }
+    std::string shown = "CPUs";
+    for (const unsigned cpu : runCpus) {
+        shown += (shown == "CPUs" ? " " : ",") + std::to_string(cpu);
+    }
+    return shown;
+}
+
 void benchmarkSize(const Setup& setup, std::uint64_t mib, const std::vector<unsigned>& threads,
                    int rounds) {
     const std::uint64_t size = mib << 20;
@@ -256,12 +314,21 @@ void benchmarkSize(const Setup& setup, std::uint64_t mib, const std::vector<unsi
     const std::uint64_t sealedSize = fs::file_size(sealed);
 
     std::map<std::string, std::vector<double>> times;
+    const auto ddOf = [&copy](std::uint64_t bytes) {
+        return std::vector<std::string>{"/bin/sh", "-c",
+                                        "dd if=/dev/zero of=\"$0\" bs=1M iflag=count_bytes "
+                                        "count=\"$1\" conv=fsync status=none",
+                                        copy.string(), std::to_string(bytes)};
+    };
     for (int round = 0; round < rounds; ++round) {
         fs::remove(copy);
-        times["cp + sync"].push_back(
-            runChild({"/bin/sh", "-c", "cp \"$0\" \"$1\" && sync \"$1\"", original.string(),
-                      copy.string()})
-                .seconds);
+        times["cp + sync"].push_back(runChild({"/bin/sh", "-c", "cp \"$0\" \"$1\" && sync \"$1\"",
+                                               original.string(), copy.string()})
+                                         .seconds);
+        fs::remove(copy);
+        times["dd seal"].push_back(runChild(ddOf(sealedSize)).seconds);
+        fs::remove(copy);
+        times["dd open"].push_back(runChild(ddOf(size)).seconds);
         times["floor seal"].push_back(
             onCopy(original, work, {setup.self, "floor", work.string(), std::to_string(sealedSize)})
                 .seconds);
@@ -269,16 +336,13 @@ void benchmarkSize(const Setup& setup, std::uint64_t mib, const std::vector<unsi
             onCopy(sealed, work, {setup.self, "floor", work.string(), std::to_string(size)})
                 .seconds);
         for (const unsigned t : threads) {
-            times["seal " + std::to_string(t)].push_back(
-                onCopy(original, work,
-                       {setup.self, "seal", work.string(), setup.password.string(),
-                        std::to_string(t)})
-                    .seconds);
-            times["open " + std::to_string(t)].push_back(
-                onCopy(sealed, work,
-                       {setup.self, "open", work.string(), setup.password.string(),
-                        std::to_string(t)})
-                    .seconds);
+            for (const std::string operation : {"seal", "open"}) {
+                const Run run = onCopy(operation == "seal" ? original : sealed, work,
+                                       {setup.self, operation, work.string(),
+                                        setup.password.string(), std::to_string(t)});
+                times[operation + " " + std::to_string(t)].push_back(run.seconds);
+                times[operation + " result " + std::to_string(t)].push_back(run.resultSeconds);
+            }
             if (round == 0 && !sameContent(original, work)) {
                 std::fprintf(stderr, "opened content differs from the original\n");
                 std::exit(1);
@@ -288,18 +352,26 @@ void benchmarkSize(const Setup& setup, std::uint64_t mib, const std::vector<unsi
     const double cp = median(times["cp + sync"]);
     const double floorSeal = median(times["floor seal"]);
     const double floorOpen = median(times["floor open"]);
-    std::printf("\n%llu MiB (sealed %.3f x), medians of %d rounds, seconds:\n",
+    const double ddSeal = median(times["dd seal"]);
+    const double ddOpen = median(times["dd open"]);
+    std::printf("\n%llu MiB (sealed %.3f x) on %s, medians of %d rounds, seconds:\n",
                 static_cast<unsigned long long>(mib),
-                static_cast<double>(sealedSize) / static_cast<double>(size), rounds);
-    std::printf("  cp + sync %.3f   floor seal %.3f (%.2f x cp)   floor open %.3f (%.2f x cp)\n", cp,
-                floorSeal, floorSeal / cp, floorOpen, floorOpen / cp);
-    std::printf("  %-8s %8s %9s %8s %8s %9s %8s\n", "threads", "seal", "x floor", "x cp", "open",
-                "x floor", "x cp");
+                static_cast<double>(sealedSize) / static_cast<double>(size), cpusShown().c_str(),
+                rounds);
+    std::printf("  cp + sync %.3f   floor seal %.3f (%.2f x cp)   floor open %.3f (%.2f x cp)\n",
+                cp, floorSeal, floorSeal / cp, floorOpen, floorOpen / cp);
+    std::printf("  dd conv=fsync of the sealed size %.3f, of the plain size %.3f\n", ddSeal,
+                ddOpen);
+    std::printf("  %-8s %7s %8s %6s %7s %7s %8s %6s %7s\n", "threads", "seal", "x floor", "x dd",
+                "result", "open", "x floor", "x dd", "result");
     for (const unsigned t : threads) {
-        const double seal = median(times["seal " + std::to_string(t)]);
-        const double open = median(times["open " + std::to_string(t)]);
-        std::printf("  %-8u %8.3f %9.2f %8.2f %8.3f %9.2f %8.2f\n", t, seal, seal / floorSeal,
-                    seal / cp, open, open / floorOpen, open / cp);
+        const std::string n = std::to_string(t);
+        const double seal = median(times["seal " + n]);
+        const double open = median(times["open " + n]);
+        std::printf("  %-8s %7.3f %8.2f %6.2f %7.3f %7.3f %8.2f %6.2f %7.3f\n",
+                    t == 0 ? "default" : n.c_str(), seal, seal / floorSeal, seal / ddSeal,
+                    median(times["seal result " + n]), open, open / floorOpen, open / ddOpen,
+                    median(times["open result " + n]));
     }
     fs::remove(original);
     fs::remove(sealed);
@@ -324,8 +396,8 @@ void measureMemory(const Setup& setup, std::uint64_t mib) {
 int main(int argc, char** argv) {
     const std::vector<std::string> args(argv + 1, argv + argc);
     if (args.size() >= 3 && (args[0] == "seal" || args[0] == "open")) {
-        const unsigned threads = args.size() >= 4 ? static_cast<unsigned>(std::stoul(args[3]))
-                                                   : kolvex::Pipeline::defaultThreads();
+        const unsigned given = args.size() >= 4 ? static_cast<unsigned>(std::stoul(args[3])) : 0;
+        const unsigned threads = given != 0 ? given : kolvex::Pipeline::defaultThreads();
         return runFileMode(args[0], args[1], args[2], threads);
     }
     if (args.size() == 3 && args[0] == "floor") {
@@ -334,7 +406,8 @@ int main(int argc, char** argv) {
     fs::path parent = fs::temp_directory_path();
     bool memory = false;
     std::string sizes;
-    std::string threads = "1,2,4,8";
+    std::string threads = "0,1,2,4,8";
+    std::string cpus = "0,1";
     int rounds = 5;
     for (std::size_t i = 0; i < args.size(); ++i) {
         const bool hasValue = i + 1 < args.size();
@@ -348,9 +421,11 @@ int main(int argc, char** argv) {
             threads = args[++i];
         } else if (args[i] == "--rounds" && hasValue) {
             rounds = std::stoi(args[++i]);
+        } else if (args[i] == "--cpus" && hasValue) {
+            cpus = args[++i];
         } else {
             std::cerr << "usage: seal_bench [--folder DIR] [--sizes MIB,...] [--threads N,...] "
-                         "[--rounds R]\n"
+                         "[--rounds R] [--cpus N,...|all]\n"
                          "       seal_bench --memory [--folder DIR] [--sizes MIB,...]\n"
                          "       seal_bench seal|open FILE PASSWORD-FILE|- [THREADS]\n"
                          "       seal_bench floor FILE SIZE\n";
@@ -371,7 +446,12 @@ int main(int argc, char** argv) {
     for (const unsigned mib : numbers(sizes)) {
         if (memory) {
             measureMemory(setup, mib);
-        } else {
+            continue;
+        }
+        runCpus.clear();
+        benchmarkSize(setup, mib, numbers(threads), rounds);
+        if (cpus != "all") {
+            runCpus = numbers(cpus);
             benchmarkSize(setup, mib, numbers(threads), rounds);
         }
     }
