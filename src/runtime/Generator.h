@@ -47,8 +47,8 @@ public:
     // XORs the n codes with the stream bytes offset..offset + n - 1 of the stream that starts at
     // origin, without touching any generator. Byte i of that stream is the top byte of
     // hash(origin + (i + 1) * step), so any stretch of it is computed on its own, on any thread,
-    // and several counters at once. There are a scalar and an AVX2 version (SSSE3 runs the
-    // scalar one); both give the same bytes.
+    // and several counters at once. There are a scalar and, on x86, an AVX2 version (SSSE3 runs
+    // the scalar one); both give the same bytes.
     static void xorStream(std::uint64_t origin, std::uint64_t offset, unsigned char* codes,
                           std::size_t n, Simd simd = bestSimd());
 
@@ -69,7 +69,10 @@ private:
         return static_cast<std::uint64_t>(product >> 64) ^ static_cast<std::uint64_t>(product);
     }
     static void xorScalar(std::uint64_t first, unsigned char* codes, std::size_t n);
-    static void xorAvx2(std::uint64_t first, unsigned char* codes, std::size_t n);
+    // The vector versions, where the build's CPU family has them (GeneratorX86.cpp): XORs the
+    // first whole steps of the n codes and returns how many it did; 0 where there is none.
+    static std::size_t xorVector(std::uint64_t first, unsigned char* codes, std::size_t n,
+                                 Simd simd);
     static float toUnit(std::uint64_t hashed) {
         return static_cast<float>(hashed >> 40) * 0x1p-24f;
     }
