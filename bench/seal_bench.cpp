@@ -314,11 +314,11 @@ void benchmarkSize(const Setup& setup, std::uint64_t mib, const std::vector<unsi
     const std::uint64_t sealedSize = fs::file_size(sealed);
 
     std::map<std::string, std::vector<double>> times;
-    const auto ddOf = [&copy](std::uint64_t bytes) {
-        return std::vector<std::string>{"/bin/sh", "-c",
-                                        "dd if=/dev/zero of=\"$0\" bs=1M iflag=count_bytes "
-                                        "count=\"$1\" conv=fsync status=none",
-                                        copy.string(), std::to_string(bytes)};
+    // Writes as many zero bytes as the operation's output, then syncs: the disk's own speed.
+    const std::string dd = "dd if=/dev/zero of=\"$0\" bs=1M iflag=count_bytes count=\"$1\" "
+                           "conv=fsync status=none";
+    const auto ddOf = [&copy, &dd](std::uint64_t bytes) {
+        return std::vector<std::string>{"/bin/sh", "-c", dd, copy.string(), std::to_string(bytes)};
     };
     for (int round = 0; round < rounds; ++round) {
         fs::remove(copy);

@@ -8,7 +8,7 @@ namespace {
 
 TEST(UsableCpusTest, AQuotaIsWorthTheCpusItsTimeFills) {
     struct Row {
-        const char* cpuMax;
+        const char* cpuMax = "";
         std::optional<unsigned> cpus;
     };
     const Row rows[] = {
