@@ -32,6 +32,19 @@ int exitStatus(int waited) {
     return WIFEXITED(waited) ? WEXITSTATUS(waited) : 1000 + WTERMSIG(waited);
 }
 
+// In a child process: becomes kolvex-cli with the arguments, working in the folder.
+[[noreturn]] void execCli(const fs::path& folder, const std::vector<std::string>& arguments) {
+    std::vector<char*> argv{const_cast<char*>(KOLVEX_CLI)};
+    for (const std::string& argument : arguments) {
+        argv.push_back(const_cast<char*>(argument.c_str()));
+    }
+    argv.push_back(nullptr);
+    if (::chdir(folder.c_str()) == 0) {
+        ::execv(KOLVEX_CLI, argv.data());
+    }
+    ::_exit(127);
+}
+
 // kolvex-cli in a pseudo-terminal of its own, which is its controlling terminal and its
 // standard error: what a user at a terminal types and sees.
 class Terminal {
@@ -39,15 +52,7 @@ public:
     Terminal(const fs::path& folder, const std::vector<std::string>& arguments) {
         pid_ = forkpty(&master_, nullptr, nullptr, nullptr);
         if (pid_ == 0) {
-            std::vector<char*> argv{const_cast<char*>(KOLVEX_CLI)};
-            for (const std::string& argument : arguments) {
-                argv.push_back(const_cast<char*>(argument.c_str()));
-            }
-            argv.push_back(nullptr);
-            if (::chdir(folder.c_str()) == 0) {
-                ::execv(KOLVEX_CLI, argv.data());
-            }
-            ::_exit(127);
+            execCli(folder, arguments);
         }
     }
     ~Terminal() {
@@ -141,15 +146,7 @@ protected:
             ::dup2(o, 1);
             ::dup2(e, 2);
             ::dup2(in, 0);
-            std::vector<char*> argv{const_cast<char*>(KOLVEX_CLI)};
-            for (const std::string& argument : arguments) {
-                argv.push_back(const_cast<char*>(argument.c_str()));
-            }
-            argv.push_back(nullptr);
-            if (::chdir(dir_.c_str()) == 0) {
-                ::execv(KOLVEX_CLI, argv.data());
-            }
-            ::_exit(127);
+            execCli(dir_, arguments);
         }
         int waited = 0;
         ::waitpid(pid, &waited, 0);
