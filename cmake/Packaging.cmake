@@ -1,6 +1,26 @@
 # A Debian package of the program: cpack -G DEB in the build folder. Its dependencies come from the
-# libraries the executable links (dpkg-shlibdeps), besides Qt's Russian translations, which the
-# windows load at start.
+# libraries the executables link (dpkg-shlibdeps, from dpkg-dev; without it the package would
+# depend on the translations alone), besides Qt's Russian translations, which the windows load at
+# start. Qt's Wayland platform is a recommendation: without it the windows need X11 (or XWayland).
+include(GNUInstallDirs)
+
+# Sealed files as a type of their own, known by the signature whatever their names, with their
+# icon; the desktop entry names the type, so Kolvex opens them. Debian's triggers update the
+# databases when the package is installed.
+if(KOLVEX_BUILD_UI)
+  set(mime ${PROJECT_SOURCE_DIR}/packaging/mime)
+  install(FILES ${PROJECT_SOURCE_DIR}/packaging/org.norvane.Kolvex.mime.xml
+    DESTINATION ${CMAKE_INSTALL_DATADIR}/mime/packages RENAME org.norvane.Kolvex.xml)
+  foreach(size 16 22 24 32 48 64 128 256)
+    install(FILES ${mime}/hicolor/${size}x${size}.png
+      DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/mimetypes
+      RENAME application-x-kolvex-sealed.png)
+  endforeach()
+  install(FILES ${mime}/sealed.svg
+    DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/mimetypes
+    RENAME application-x-kolvex-sealed.svg)
+endif()
+
 set(CPACK_PACKAGE_NAME kolvex)
 set(CPACK_PACKAGE_VENDOR Norvane)
 set(CPACK_PACKAGE_CONTACT "Norvane <kolvex@norvane.org>")
@@ -20,5 +40,6 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS qt6-translations-l10n)
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS qt6-wayland)
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 include(CPack)

@@ -1,0 +1,34 @@
+#pragma once
+
+#include "container/Sealing.h"
+
+namespace kolvex::cli {
+
+// kolvex-cli's exit statuses, one for each thing that can come of a file, as its man page lists
+// them. With several files the status is that of the first one that did not end with Success.
+enum ExitStatus : int {
+    Success = 0,
+    WrongPassword = 1,
+    Usage = 2,           // the command line, or no password to be had
+    PasswordsDiffer = 3, // the password and its confirmation differ
+    Damaged = 4,
+    Busy = 5,
+    NotSealed = 6,    // to be opened, or asked about, but not sealed
+    AlreadySealed = 7,
+    NoFile = 8,       // no regular file at the path
+    NotWritable = 9,
+    ProtectedFolder = 10,
+    HardLinked = 11,
+    NoSpace = 12,
+    Changed = 13,
+    OutOfMemory = 14,
+    PasswordNotEncodable = 15,
+    FileFailed = 16, // a file operation failed, or the work could not start
+    NotDurable = 17, // replaced, not confirmed on disk
+    AccessNotKept = 18,
+    Cancelled = 130, // Ctrl+C, as a shell reports a SIGINT
+};
+
+ExitStatus exitStatusOf(Outcome outcome);
+
+} // namespace kolvex::cli

@@ -1,0 +1,142 @@
+#include "cli/FileWork.h"
+
+#include "cli/Interrupts.h"
+#include "container/Classification.h"
+#include "container/Sealing.h"
+#include "runtime/Clock.h"
+#include "runtime/FileError.h"
+#include "words/FailureWords.h"
+#include "words/OutcomeWords.h"
+
+#include <cstdio>
+#include <exception>
+#include <new>
+#include <system_error>
+#include <unistd.h>
+
+namespace kolvex::cli {
+namespace {
+
+void tell(const std::string& text) {
+    std::fprintf(stderr, "kolvex-cli: %s\n", text.c_str());
+}
+
+void tellAbout(const std::string& path, const std::string& text) {
+    tell(path + ": " + text);
+}
+
+std::string baseName(const std::string& path) {
+    const std::size_t slash = path.find_last_of('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// "Кодирование файла «report.docx»… 42%", rewritten in place as the percentage grows.
+class ProgressLine {
+public:
+    ProgressLine(Work work, const std::string& path)
+        : shown_(isatty(STDERR_FILENO) == 1),
+          label_((work == Work::Seal ? "Кодирование файла «" : "Декодирование файла «") +
+                 baseName(path) + "»…") {}
+    ~ProgressLine() {
+        if (shown_ && percent_ >= 0) {
+            std::fputs("\r\033[K", stderr);
+        }
+    }
+    ProgressLine(const ProgressLine&) = delete;
+    ProgressLine& operator=(const ProgressLine&) = delete;
+
+    Progress progress() {
+        Progress progress;
+        progress.cancel = &interrupted();
+        if (shown_) {
+            progress.report = [this](std::uint64_t done, std::uint64_t total) {
+                const int percent = total == 0 ? 100 : static_cast<int>(done * 100 / total);
+                if (percent != percent_) {
+                    percent_ = percent;
+                    std::fprintf(stderr, "\r%s %d%%", label_.c_str(), percent);
+                }
+            };
+        }
+        return progress;
+    }
+
+private:
+    bool shown_;
+    std::string label_;
+    int percent_ = -1;
+};
+
+ExitStatus kindRefusal(Work work, const std::string& path, FileKind kind) {
+    if (kind == FileKind::NoFile) {
+        tell("Файл «" + path + "» не найден, или это не обычный файл.");
+        return NoFile;
+    }
+    if (work == Work::Seal && kind == FileKind::Sealed) {
+        tell("Файл «" + path + "» уже закодирован.");
+        return AlreadySealed;
+    }
+    if (work == Work::Open && kind == FileKind::Plain) {
+        tell("Файл «" + path + "» не закодирован: декодировать нечего.");
+        return NotSealed;
+    }
+    return Success;
+}
+
+ExitStatus tellOutcome(Work work, const std::string& path, Outcome outcome) {
+    switch (outcome) {
+    case Outcome::Cancelled:
+        tell("Работа прервана: файл «" + path + "» не изменён.");
+        break;
+    case Outcome::AlreadySealed: // sealed meanwhile by someone else
+        return kindRefusal(work, path, FileKind::Sealed);
+    default:
+        if (const std::string text = words::outcomeText(outcome); !text.empty()) {
+            tellAbout(path, text);
+        }
+    }
+    return exitStatusOf(outcome);
+}
+
+} // namespace
+
+ExitStatus workOnFile(Work work, const std::string& path, const std::string& password) {
+    if (const ExitStatus refused = kindRefusal(work, path, classify(path)); refused != Success) {
+        return refused;
+    }
+    try {
+        Outcome outcome = Outcome::Done;
+        {
+            ProgressLine line(work, path); // cleared before anything else is told
+            outcome = work == Work::Seal ? sealFile(path, password, SystemClock(), line.progress())
+                                         : openSealedFile(path, password, line.progress());
+        }
+        return tellOutcome(work, path, outcome);
+    } catch (const FileError& failure) {
+        tell(words::describeOperationFailure(failure));
+    } catch (const std::bad_alloc&) {
+        tellAbout(path, words::outcomeText(Outcome::OutOfMemory));
+        return OutOfMemory;
+    } catch (const std::system_error& failure) {
+        // The work's threads could not be started: nothing was replaced.
+        tellAbout(path, words::describeStartFailure(failure.code().value()));
+    } catch (const std::exception& failure) {
+        tellAbout(path, std::string("Не удалось обработать файл: ") + failure.what() + ".");
+    }
+    return FileFailed;
+}
+
+ExitStatus tellStatus(const std::string& path) {
+    switch (classify(path)) {
+    case FileKind::Sealed:
+        std::printf("%s: закодирован\n", path.c_str());
+        return Success;
+    case FileKind::Plain:
+        std::printf("%s: не закодирован\n", path.c_str());
+        return NotSealed;
+    case FileKind::NoFile:
+        break;
+    }
+    return kindRefusal(Work::Open, path, FileKind::NoFile);
+}
+
+} // namespace kolvex::cli

@@ -1,0 +1,19 @@
+#pragma once
+
+#include "cli/ExitStatus.h"
+
+#include <string>
+
+namespace kolvex::cli {
+
+enum class Work { Seal, Open };
+
+// Seals or opens the file at path with the password, as the window does, and tells on standard
+// error what came of it, in the window's words; the progress too, while standard error is a
+// terminal. Stops, leaving the file as it was, once interrupted() is set. Never throws.
+ExitStatus workOnFile(Work work, const std::string& path, const std::string& password);
+
+// Tells on standard output whether the file at path is sealed, as the window decides.
+ExitStatus tellStatus(const std::string& path);
+
+} // namespace kolvex::cli

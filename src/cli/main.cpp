@@ -1,0 +1,167 @@
+// kolvex-cli: seals, opens and tells apart files from a terminal or a script, on the window's core
+// and in its words.
+#include "cli/ExitStatus.h"
+#include "cli/FileWork.h"
+#include "cli/Interrupts.h"
+#include "cli/Password.h"
+#include "runtime/Wipe.h"
+#include "words/FailureWords.h"
+
+#include <charconv>
+#include <cstdio>
+#include <exception>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <system_error>
+#include <variant>
+#include <vector>
+
+namespace {
+
+using namespace kolvex::cli;
+
+constexpr const char* kUsage =
+    "Использование: kolvex-cli [--password-file ФАЙЛ | --password-fd N] seal|open|status ФАЙЛ...\n"
+    "  seal     закодировать файлы паролем (пароль спрашивается дважды)\n"
+    "  open     декодировать закодированные файлы\n"
+    "  status   сказать о каждом файле, закодирован ли он\n"
+    "Пароль спрашивается на терминале без отображения, если не указан\n"
+    "  --password-file ФАЙЛ  пароль — первая строка файла\n"
+    "  --password-fd N       пароль — первая строка, прочитанная из дескриптора N\n"
+    "Коды завершения перечислены в kolvex-cli(1).\n";
+
+struct Arguments {
+    std::string command;
+    std::vector<std::string> files;
+    PasswordSource password;
+};
+
+int usageError(const std::string& what) {
+    std::fprintf(stderr, "kolvex-cli: %s\n%s", what.c_str(), kUsage);
+    return Usage;
+}
+
+std::optional<int> descriptorNumber(std::string_view text) {
+    int number = -1;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), number);
+    if (error != std::errc() || end != text.data() + text.size() || number < 0) {
+        return std::nullopt;
+    }
+    return number;
+}
+
+// The arguments, or the exit status to end with at once (help, version, a mistake).
+std::variant<Arguments, int> parse(int argc, char** argv) {
+    Arguments arguments;
+    bool sourceGiven = false;
+    bool optionsEnd = false;
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view argument = argv[i];
+        if (optionsEnd || argument.empty() || argument[0] != '-' || argument == "-") {
+            if (arguments.command.empty()) {
+                arguments.command = argument;
+            } else {
+                arguments.files.emplace_back(argument);
+            }
+            continue;
+        }
+        if (argument == "--") {
+            optionsEnd = true;
+            continue;
+        }
+        if (argument == "--help" || argument == "-h") {
+            std::fputs(kUsage, stdout);
+            return Success;
+        }
+        if (argument == "--version") {
+            std::puts("kolvex-cli " KOLVEX_VERSION);
+            return Success;
+        }
+        // "--option VALUE" or "--option=VALUE".
+        const std::size_t equals = argument.find('=');
+        const std::string_view name = argument.substr(0, equals);
+        if (name != "--password-file" && name != "--password-fd") {
+            return usageError("неизвестный параметр «" + std::string(argument) + "»");
+        }
+        std::string_view value;
+        if (equals != std::string_view::npos) {
+            value = argument.substr(equals + 1);
+        } else if (i + 1 < argc) {
+            value = argv[++i];
+        } else {
+            return usageError("после " + std::string(name) + " нужно значение");
+        }
+        if (sourceGiven) {
+            return usageError("пароль можно взять только из одного места");
+        }
+        sourceGiven = true;
+        if (name == "--password-file") {
+            arguments.password = {PasswordSource::Kind::File, std::string(value), -1};
+        } else if (const std::optional<int> fd = descriptorNumber(value)) {
+            arguments.password = {PasswordSource::Kind::Descriptor, {}, *fd};
+        } else {
+            return usageError("«" + std::string(value) + "» — не номер дескриптора");
+        }
+    }
+    if (arguments.command != "seal" && arguments.command != "open" &&
+        arguments.command != "status") {
+        return usageError(arguments.command.empty()
+                              ? std::string("не указано, что делать")
+                              : "неизвестная команда «" + arguments.command + "»");
+    }
+    if (arguments.files.empty()) {
+        return usageError("не указан ни один файл");
+    }
+    return arguments;
+}
+
+int run(const Arguments& arguments) {
+    int status = Success;
+    const auto note = [&status](ExitStatus file) {
+        if (status == Success) {
+            status = file;
+        }
+    };
+    if (arguments.command == "status") {
+        for (const std::string& file : arguments.files) {
+            note(tellStatus(file));
+        }
+        return status;
+    }
+    const Work work = arguments.command == "seal" ? Work::Seal : Work::Open;
+    std::string password;
+    try {
+        password = readPassword(arguments.password, work == Work::Seal);
+    } catch (const PasswordProblem& problem) {
+        std::fprintf(stderr, "kolvex-cli: %s\n", problem.message.c_str());
+        return problem.status;
+    }
+    const kolvex::WipeOnExit wipePassword(password);
+    for (const std::string& file : arguments.files) {
+        note(workOnFile(work, file, password));
+        if (interrupted()) {
+            return Cancelled; // the files after it are left alone too
+        }
+    }
+    return status;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    try {
+        auto parsed = parse(argc, argv);
+        if (const int* status = std::get_if<int>(&parsed)) {
+            return *status;
+        }
+        takeInterrupts();
+        return run(std::get<Arguments>(parsed));
+    } catch (const std::system_error& failure) {
+        std::fprintf(stderr, "kolvex-cli: %s\n",
+                     kolvex::words::describeStartFailure(failure.code().value()).c_str());
+    } catch (const std::exception& failure) {
+        std::fprintf(stderr, "kolvex-cli: %s\n", failure.what());
+    }
+    return FileFailed;
+}

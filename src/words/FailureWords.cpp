@@ -1,0 +1,132 @@
+#include "words/FailureWords.h"
+
+#include <cerrno>
+#include <cstring>
+
+namespace kolvex::words {
+namespace {
+
+using Step = FileError::Step;
+
+// What failed, before the file's path and after it.
+struct StepText {
+    const char* before;
+    const char* after;
+};
+
+StepText stepText(Step step) {
+    switch (step) {
+    case Step::Resolve:
+        return {"Не удалось найти файл «", "» по указанному пути"};
+    case Step::Open:
+        return {"Не удалось открыть файл «", "»"};
+    case Step::Status:
+        return {"Не удалось проверить файл «", "» или папку, в которой он находится"};
+    case Step::Lock:
+        return {"Не удалось заблокировать файл «", "» на время работы"};
+    case Step::Read:
+        return {"Не удалось прочитать файл «", "»"};
+    case Step::Create:
+        return {"Не удалось создать новый файл рядом с файлом «", "»"};
+    case Step::Write:
+        return {"Не удалось записать новое содержимое файла «", "»"};
+    case Step::Sync:
+        return {"Не удалось сохранить на диск новое содержимое файла «", "»"};
+    case Step::Owner:
+        return {"Не удалось передать новому файлу владельца и группу файла «", "»"};
+    case Step::Attributes:
+        return {"Не удалось передать новому файлу расширенные атрибуты файла «", "»"};
+    case Step::Link:
+        return {"Не удалось дать имя новому файлу рядом с файлом «", "»"};
+    case Step::Rename:
+        return {"Не удалось заменить файл «", "» новым"};
+    case Step::Remove:
+        return {"Не удалось удалить новый файл, записанный рядом с файлом «", "»"};
+    case Step::RemoveFormer:
+        return {"Файл «", "» заменён, но не удалось удалить его прежнее содержимое"};
+    case Step::Restore:
+        return {"Файл «", "» изменила другая программа, пока Kolvex работал с ним, и вернуть её "
+                          "версию на место не удалось"};
+    }
+    return {"Не удалось обработать файл «", "»"};
+}
+
+std::string quoted(const std::string& path) {
+    return "«" + path + "»";
+}
+
+} // namespace
+
+std::string systemReason(int error) {
+    switch (error) {
+    case ENOENT:
+        return "файл или папка не найдены";
+    case EACCES:
+    case EPERM:
+        return "нет доступа";
+    case ENOSPC:
+    case EDQUOT:
+        return "нет места на диске";
+    case EROFS:
+        return "диск доступен только для чтения";
+    case EISDIR:
+        return "это папка, а не файл";
+    case ENOTDIR:
+        return "часть пути не является папкой";
+    case EINVAL:
+        return "это не обычный файл";
+    case EIO:
+        return "ошибка ввода-вывода";
+    case EBUSY:
+    case ETXTBSY:
+        return "файл занят";
+    case ENAMETOOLONG:
+        return "слишком длинное имя";
+    case ELOOP:
+        return "слишком много символических ссылок";
+    case EMFILE:
+    case ENFILE:
+        return "открыто слишком много файлов";
+    case ENOMEM:
+        return "недостаточно памяти";
+    case EFBIG:
+        return "файл слишком велик";
+    case ESTALE:
+        return "файл изменён другой программой, пока его читали";
+    default: {
+        // No Russian wording: the system's own text, never another cause.
+        char reason[256];
+        return strerror_r(error, reason, sizeof reason);
+    }
+    }
+}
+
+std::string describeFailure(const FileError& failure) {
+    const StepText step = stepText(failure.step());
+    return step.before + failure.path() + step.after + ": " + systemReason(failure.error()) + ".";
+}
+
+std::string describeOperationFailure(const FileError& failure) {
+    std::string text = describeFailure(failure);
+    if (failure.step() == Step::RemoveFormer) {
+        return text + " Оно осталось в файле " + quoted(failure.leftBehind()) + ": удалите его.";
+    }
+    if (failure.step() == Step::Restore) {
+        return text + " Сейчас в файле его новое содержимое, а версия другой программы "
+                      "сохранена в файле " +
+               quoted(failure.leftBehind()) + ".";
+    }
+    if (failure.step() == Step::Remove) {
+        text += " Он остался под именем " + quoted(failure.leftBehind()) + ": удалите его.";
+    } else if (!failure.leftBehind().empty()) {
+        text += " Новый файл удалить не удалось: он остался под именем " +
+                quoted(failure.leftBehind()) + ", удалите его.";
+    }
+    return text + " Файл не изменён.";
+}
+
+std::string describeStartFailure(int error) {
+    return "Не удалось начать работу: " + systemReason(error) + ". Файл не изменён.";
+}
+
+} // namespace kolvex::words

@@ -1,0 +1,22 @@
+#pragma once
+
+#include "container/Sealing.h"
+
+#include <string>
+
+namespace kolvex::words {
+
+// The title of every message but the wrong password's.
+inline constexpr const char* kTitle = "Norvane(R) Kolvex";
+
+// The sealing's two passwords differ.
+inline constexpr const char* kPasswordsDiffer = "Пароли не совпадают!";
+
+// What the user is told of an outcome, in Russian (UTF-8); empty for Done, and for Cancelled,
+// which the user asked for.
+std::string outcomeText(Outcome outcome);
+
+// Whether the outcome's message goes under kTitle; the wrong password's has no title.
+bool outcomeTitled(Outcome outcome);
+
+} // namespace kolvex::words
