@@ -2,6 +2,7 @@
 
 #include "cli/Interrupts.h"
 #include "container/Classification.h"
+#include "container/Leftovers.h"
 #include "container/Sealing.h"
 #include "runtime/Clock.h"
 #include "runtime/FileError.h"
@@ -13,6 +14,7 @@
 #include <new>
 #include <system_error>
 #include <unistd.h>
+#include <vector>
 
 namespace kolvex::cli {
 namespace {
@@ -45,9 +47,13 @@ public:
     ProgressLine(const ProgressLine&) = delete;
     ProgressLine& operator=(const ProgressLine&) = delete;
 
-    Progress progress() {
+    // Told of what an interrupted run left beside the file: kept, to be said after the line.
+    Progress progress(std::vector<Leftover>& leftovers) {
         Progress progress;
         progress.cancel = &interrupted();
+        progress.leftover = [&leftovers](const Leftover& leftover) {
+            leftovers.push_back(leftover);
+        };
         if (shown_) {
             progress.report = [this](std::uint64_t done, std::uint64_t total) {
                 const int percent = total == 0 ? 100 : static_cast<int>(done * 100 / total);
@@ -65,6 +71,12 @@ private:
     std::string label_;
     int percent_ = -1;
 };
+
+void tellLeftovers(const std::vector<Leftover>& leftovers) {
+    if (const std::string text = words::describeLeftovers(leftovers); !text.empty()) {
+        tell(text);
+    }
+}
 
 ExitStatus kindRefusal(Work work, const std::string& path, FileKind kind) {
     if (kind == FileKind::NoFile) {
@@ -103,15 +115,19 @@ ExitStatus workOnFile(Work work, const std::string& path, const std::string& pas
     if (const ExitStatus refused = kindRefusal(work, path, classify(path)); refused != Success) {
         return refused;
     }
+    std::vector<Leftover> leftovers;
     try {
         Outcome outcome = Outcome::Done;
         {
             ProgressLine line(work, path); // cleared before anything else is told
-            outcome = work == Work::Seal ? sealFile(path, password, SystemClock(), line.progress())
-                                         : openSealedFile(path, password, line.progress());
+            outcome = work == Work::Seal
+                          ? sealFile(path, password, SystemClock(), line.progress(leftovers))
+                          : openSealedFile(path, password, line.progress(leftovers));
         }
+        tellLeftovers(leftovers);
         return tellOutcome(work, path, outcome);
     } catch (const FileError& failure) {
+        tellLeftovers(leftovers);
         tell(words::describeOperationFailure(failure));
     } catch (const std::bad_alloc&) {
         tellAbout(path, words::outcomeText(Outcome::OutOfMemory));
@@ -126,6 +142,8 @@ ExitStatus workOnFile(Work work, const std::string& path, const std::string& pas
 }
 
 ExitStatus tellStatus(const std::string& path) {
+    // As the window looks at a path: what an interrupted run left beside the file dealt with.
+    tellLeftovers(tidyLeftovers(path));
     switch (classify(path)) {
     case FileKind::Sealed:
         std::printf("%s: закодирован\n", path.c_str());

@@ -1,7 +1,8 @@
 #include "ui/FailureText.h"
 
+#include "words/FailureWords.h"
+
 #include <QFile>
-#include <QStringList>
 #include <cerrno>
 #include <cstring>
 
@@ -128,23 +129,7 @@ QString describeOperationFailure(const FileError& failure) {
 }
 
 QString describeLeftovers(const std::vector<Leftover>& leftovers) {
-    QStringList paragraphs;
-    for (const Leftover& leftover : leftovers) {
-        const QString holds =
-            (leftover.sealed ? QStringLiteral("в нём закодированный текст, %L1 байт")
-                             : QStringLiteral("в нём незакодированное содержимое, %L1 байт"))
-                .arg(leftover.size);
-        paragraphs << (leftover.removed
-                           ? QStringLiteral("Рядом с файлом оставался файл «%1» от прерванной "
-                                            "работы Kolvex (%2). Он удалён: всё его содержимое "
-                                            "есть в самом файле.")
-                           : QStringLiteral("Рядом с файлом лежит файл «%1» (%2), который мог "
-                                            "остаться от прерванной работы Kolvex, но его "
-                                            "содержимого нет в самом файле. Kolvex его не удалял: "
-                                            "проверьте его и удалите, если он не нужен."))
-                          .arg(shownPath(leftover.path), holds);
-    }
-    return paragraphs.join(QStringLiteral("\n\n"));
+    return QString::fromStdString(words::describeLeftovers(leftovers));
 }
 
 } // namespace kolvex::ui

@@ -1,6 +1,7 @@
 #include "words/FailureWords.h"
 
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 
 namespace kolvex::words {
@@ -32,6 +33,8 @@ StepText stepText(Step step) {
         return {"Не удалось записать новое содержимое файла «", "»"};
     case Step::Sync:
         return {"Не удалось сохранить на диск новое содержимое файла «", "»"};
+    case Step::Close:
+        return {"Не удалось сохранить новое содержимое файла «", "» при закрытии"};
     case Step::Owner:
         return {"Не удалось передать новому файлу владельца и группу файла «", "»"};
     case Step::Attributes:
@@ -49,6 +52,19 @@ StepText stepText(Step step) {
                           "версию на место не удалось"};
     }
     return {"Не удалось обработать файл «", "»"};
+}
+
+// "1 234 567", with no-break spaces, as the Russian locale writes a number.
+std::string groupedDigits(std::uint64_t n) {
+    const std::string digits = std::to_string(n);
+    std::string grouped;
+    for (std::size_t i = 0; i < digits.size(); ++i) {
+        if (i > 0 && (digits.size() - i) % 3 == 0) {
+            grouped += "\u00a0";
+        }
+        grouped += digits[i];
+    }
+    return grouped;
 }
 
 std::string quoted(const std::string& path) {
@@ -112,8 +128,9 @@ std::string describeOperationFailure(const FileError& failure) {
         return text + " Оно осталось в файле " + quoted(failure.leftBehind()) + ": удалите его.";
     }
     if (failure.step() == Step::Restore) {
-        return text + " Сейчас в файле его новое содержимое, а версия другой программы "
-                      "сохранена в файле " +
+        return text +
+               " Сейчас в файле его новое содержимое, а версия другой программы "
+               "сохранена в файле " +
                quoted(failure.leftBehind()) + ".";
     }
     if (failure.step() == Step::Remove) {
@@ -123,6 +140,25 @@ std::string describeOperationFailure(const FileError& failure) {
                 quoted(failure.leftBehind()) + ", удалите его.";
     }
     return text + " Файл не изменён.";
+}
+
+std::string describeLeftovers(const std::vector<Leftover>& leftovers) {
+    std::string text;
+    for (const Leftover& leftover : leftovers) {
+        const std::string holds = (leftover.sealed ? "в нём закодированный текст, "
+                                                   : "в нём незакодированное содержимое, ") +
+                                  groupedDigits(leftover.size) + " байт";
+        text += text.empty() ? "" : "\n\n";
+        text += leftover.removed
+                    ? "Рядом с файлом оставался файл " + quoted(leftover.path) +
+                          " от прерванной работы Kolvex (" + holds +
+                          "). Он удалён: всё его содержимое есть в самом файле."
+                    : "Рядом с файлом лежит файл " + quoted(leftover.path) + " (" + holds +
+                          "), который мог остаться от прерванной работы Kolvex, но его содержимого "
+                          "нет в самом файле. Kolvex его не удалял: проверьте его и удалите, если "
+                          "он не нужен.";
+    }
+    return text;
 }
 
 std::string describeStartFailure(int error) {

@@ -264,11 +264,40 @@ TEST_F(CliTest, TheReferenceFixtureOpensAndTellsItsState) {
     EXPECT_EQ(status.out, "golden.sealed: закодирован\nplain.txt: не закодирован\n");
 
     // The password file's line end is not part of the password; no terminal, no progress.
-    const Ran opened = run({"--password-file", passwordFile(kGoldenPassword), "open",
-                            "golden.sealed"});
+    const Ran opened =
+        run({"--password-file", passwordFile(kGoldenPassword), "open", "golden.sealed"});
     EXPECT_EQ(opened.status, 0) << opened.err;
     EXPECT_EQ(opened.err, "");
     EXPECT_EQ(readFile(file("golden.sealed")), goldenContent());
+}
+
+// What a killed run left beside a file: status, like the window's look, removes the plain
+// former file that the sealed file holds all of, and says so; opening names another program's.
+TEST_F(CliTest, LeftoversOfAnInterruptedRunAreRemovedOrNamed) {
+    golden("doc");
+    writeFile(file(".doc.kolvex-Ab12Cd"), goldenContent());
+    writeFile(file(".doc.kolvex-Zz99Yy"), "their version");
+    const Ran status = run({"status", "doc"});
+    EXPECT_EQ(status.status, 0) << status.err;
+    EXPECT_EQ(status.out, "doc: закодирован\n");
+    EXPECT_NE(status.err.find("Рядом с файлом оставался файл «" +
+                              file(".doc.kolvex-Ab12Cd").string() +
+                              "» от прерванной работы Kolvex (в нём незакодированное содержимое, " +
+                              std::to_string(goldenContent().size()) +
+                              " байт). Он удалён: всё его содержимое есть в самом файле."),
+              std::string::npos)
+        << status.err;
+    EXPECT_NE(status.err.find("«" + file(".doc.kolvex-Zz99Yy").string() +
+                              "» (в нём незакодированное содержимое, 13 байт), который мог"),
+              std::string::npos)
+        << status.err;
+    EXPECT_FALSE(fs::exists(file(".doc.kolvex-Ab12Cd")));
+
+    const Ran opened = run({"--password-file", passwordFile(kGoldenPassword), "open", "doc"});
+    EXPECT_EQ(opened.status, 0) << opened.err;
+    EXPECT_NE(opened.err.find("Kolvex его не удалял"), std::string::npos) << opened.err;
+    EXPECT_EQ(readFile(file(".doc.kolvex-Zz99Yy")), "their version");
+    EXPECT_EQ(readFile(file("doc")), goldenContent());
 }
 
 // Each outcome its own status and the window's words; a file that fails does not stop the next.
