@@ -7,6 +7,7 @@
 #include "container/SealedFormat.h"
 #include "container/Sealing.h"
 #include "runtime/FileError.h"
+#include "runtime/LaterClose.h"
 #include "support/SmallDisk.h"
 #include "support/TestFiles.h"
 
@@ -106,6 +107,7 @@ TEST_F(RealFaultTest, NoInodeLeftFailsWithNoSpaceAndKeepsTheFile) {
     const std::string sealed = [&] {
         writeFile(box_ / "f", "content");
         EXPECT_EQ(sealFile(box_ / "f", kPassword, kDriverClock), Outcome::Done);
+        finishClosing(); // the former file's inode free before the rest are taken
         return readFile(box_ / "f");
     }();
     for (int i = 0;; ++i) { // every inode taken
