@@ -2,6 +2,7 @@
 
 #include "runtime/FileChanged.h"
 #include "runtime/FileError.h"
+#include "runtime/FullIo.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -53,32 +54,15 @@ InputFile::InputFile(InputFile&& other) noexcept
 std::size_t InputFile::read(char* buffer, std::size_t capacity) {
     const std::size_t wanted =
         static_cast<std::size_t>(std::min<std::uint64_t>(capacity, size_ - offset_));
-    std::size_t total = 0;
-    while (total < wanted) {
-        const ssize_t got =
-            ::pread(fd_, buffer + total, wanted - total, static_cast<off_t>(offset_ + total));
-        if (got < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            throw FileError(FileError::Step::Read, path_, errno);
-        }
-        if (got == 0) { // the end before the measured size: the file was cut meanwhile
-            throw FileChanged(path_);
-        }
-        total += static_cast<std::size_t>(got);
+    const std::size_t total = readFully(fd_, buffer, wanted, offset_, path_);
+    if (total < wanted) { // the end before the measured size: the file was cut meanwhile
+        throw FileChanged(path_);
     }
     offset_ += total;
     if (offset_ == size_ && total < capacity) {
         // Asked for more than there is: the end must be where it was measured.
         char probe;
-        ssize_t got;
-        while ((got = ::pread(fd_, &probe, 1, static_cast<off_t>(offset_))) < 0 && errno == EINTR) {
-        }
-        if (got < 0) {
-            throw FileError(FileError::Step::Read, path_, errno);
-        }
-        if (got > 0) {
+        if (readFully(fd_, &probe, 1, offset_, path_) > 0) {
             throw FileChanged(path_);
         }
     }
@@ -86,22 +70,7 @@ std::size_t InputFile::read(char* buffer, std::size_t capacity) {
 }
 
 std::size_t InputFile::readAt(std::uint64_t offset, char* buffer, std::size_t capacity) const {
-    std::size_t total = 0;
-    while (total < capacity) {
-        const ssize_t got = ::pread(fd_, buffer + total, capacity - total,
-                                    static_cast<off_t>(offset + total));
-        if (got < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            throw FileError(FileError::Step::Read, path_, errno);
-        }
-        if (got == 0) {
-            break;
-        }
-        total += static_cast<std::size_t>(got);
-    }
-    return total;
+    return readFully(fd_, buffer, capacity, offset, path_);
 }
 
 FileStamp InputFile::stamp() const {

@@ -3,27 +3,27 @@
 #include "runtime/FileChanged.h"
 #include "runtime/FileError.h"
 #include "runtime/FileStamp.h"
+#include "runtime/FollowedPath.h"
+#include "runtime/FormerAccess.h"
+#include "runtime/FullIo.h"
+#include "runtime/HiddenName.h"
 #include "runtime/LaterClose.h"
 #include "runtime/Wipe.h"
 
 #include <algorithm>
-#include <array>
-#include <cctype>
 #include <cerrno>
-#include <chrono>
 #include <climits>
 #include <dirent.h>
 #include <fcntl.h>
 #include <linux/fs.h>
 #include <new>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <sys/file.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
-#include <sys/uio.h>
-#include <sys/xattr.h>
 #include <unistd.h>
 #include <vector>
 
@@ -42,19 +42,6 @@ constexpr std::size_t kDirectWrite = std::size_t{1} << 15;
 // sync waits for a tail instead of the whole file.
 constexpr std::uint64_t kWritebackStep = std::uint64_t{8} << 20;
 
-// ".<name>.kolvex-XXXXXX" within the longest name a folder may hold.
-constexpr std::string_view kHiddenSuffix = ".kolvex-";
-constexpr std::size_t kRandomLetters = 6;
-constexpr std::size_t kMaxNameInHiddenName = NAME_MAX - 1 - kHiddenSuffix.size() - kRandomLetters;
-
-constexpr int kNameAttempts = 100;
-
-// As many links as the system itself follows in one path.
-constexpr int kMaxLinks = 40;
-
-// The access control list, which grants access: given only once the new file has the name.
-constexpr const char* kAccessAcl = "system.posix_acl_access";
-
 bool deniesWriting(int error) {
     return error == EACCES || error == EPERM || error == EROFS || error == ETXTBSY;
 }
@@ -65,165 +52,8 @@ bool noFlags(int error) {
     return error == ENOTTY || error == EOPNOTSUPP || error == EINVAL || error == EBADF;
 }
 
-// A name in the file's folder that no other file is likely to have: ".<name>.kolvex-XXXXXX".
-// It needs no secrecy, only to differ from names already there; a clash just means another try.
-// Made from the clock, the process and a count, so that making it opens no file.
-std::string hiddenName(const std::string& name) {
-    static constexpr char kLetters[] =
-        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
-    static std::uint64_t count = 0;
-    const auto ticks = std::chrono::steady_clock::now().time_since_epoch().count();
-    std::uint64_t bits = static_cast<std::uint64_t>(ticks) ^
-                         (static_cast<std::uint64_t>(::getpid()) << 40) ^
-                         (++count * 0x9e3779b97f4a7c15ULL);
-    std::string result = "." + name.substr(0, kMaxNameInHiddenName);
-    result += kHiddenSuffix;
-    for (std::size_t i = 0; i < kRandomLetters; ++i) {
-        result += kLetters[bits % (sizeof kLetters - 1)];
-        bits /= sizeof kLetters - 1;
-    }
-    return result;
-}
-
-// Whether entry is one of the hidden names that hiddenName gives for name.
-bool isHiddenName(std::string_view entry, const std::string& name) {
-    const std::string start =
-        "." + name.substr(0, kMaxNameInHiddenName) + std::string(kHiddenSuffix);
-    if (entry.size() != start.size() + kRandomLetters || !entry.starts_with(start)) {
-        return false;
-    }
-    return std::all_of(entry.begin() + static_cast<std::ptrdiff_t>(start.size()), entry.end(),
-                       [](char c) { return std::isalnum(static_cast<unsigned char>(c)) != 0; });
-}
-
-// Tries hidden names until make(name) succeeds; make returns false with errno set on failure.
-template <typename Make>
-std::string claimHiddenName(const std::string& name, Step step, const std::string& path,
-                            Make make) {
-    for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
-        std::string candidate = hiddenName(name);
-        if (make(candidate)) {
-            return candidate;
-        }
-        if (errno != EEXIST) {
-            throw FileError(step, path, errno);
-        }
-    }
-    throw FileError(step, path, EEXIST);
-}
-
-// Writes the pieces in order in as few calls as the system allows: a call for each piece of some
-// tens of kilobytes costs more than copying it.
-void writeAll(int fd, std::span<const std::string_view> pieces, const std::string& path) {
-    constexpr int kMostPerCall = 64;
-    std::size_t piece = 0;
-    std::size_t done = 0; // of pieces[piece]
-    for (;;) {
-        std::array<iovec, kMostPerCall> batch{};
-        int count = 0;
-        for (std::size_t i = piece; i < pieces.size() && count < kMostPerCall; ++i) {
-            const std::size_t from = i == piece ? done : 0;
-            if (pieces[i].size() > from) {
-                batch[static_cast<std::size_t>(count++)] = {
-                    const_cast<char*>(pieces[i].data() + from), pieces[i].size() - from};
-            }
-        }
-        if (count == 0) {
-            return;
-        }
-        const ssize_t written = ::writev(fd, batch.data(), count);
-        if (written < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            throw FileError(Step::Write, path, errno);
-        }
-        if (written == 0) {
-            // A write that makes no progress would loop for ever.
-            throw FileError(Step::Write, path, EIO);
-        }
-        // A short write may stop anywhere: on from the first byte not written.
-        for (auto left = static_cast<std::size_t>(written); left > 0;) {
-            const std::size_t rest = pieces[piece].size() - done;
-            if (left < rest) {
-                done += left;
-                break;
-            }
-            left -= rest;
-            ++piece;
-            done = 0;
-        }
-    }
-}
-
-// The names of a file's extended attributes, each ending in a zero byte.
-std::vector<char> attributeNames(int fd, const std::string& path) {
-    for (;;) {
-        const ssize_t size = ::flistxattr(fd, nullptr, 0);
-        if (size < 0) {
-            if (errno == ENOTSUP) {
-                return {};
-            }
-            throw FileError(Step::Attributes, path, errno);
-        }
-        std::vector<char> names(static_cast<std::size_t>(size));
-        const ssize_t got = ::flistxattr(fd, names.data(), names.size());
-        if (got >= 0) {
-            names.resize(static_cast<std::size_t>(got));
-            return names;
-        }
-        if (errno != ERANGE) { // ERANGE: an attribute was added meanwhile; ask again
-            throw FileError(Step::Attributes, path, errno);
-        }
-    }
-}
-
-// The value of one extended attribute; false when it was removed since it was listed.
-bool attributeValue(int fd, const char* name, std::string& value, const std::string& path) {
-    for (;;) {
-        ssize_t size = ::fgetxattr(fd, name, nullptr, 0);
-        if (size >= 0) {
-            value.resize(static_cast<std::size_t>(size));
-            size = ::fgetxattr(fd, name, value.data(), value.size());
-            if (size >= 0) {
-                value.resize(static_cast<std::size_t>(size));
-                return true;
-            }
-        }
-        if (errno == ENODATA || errno == ENOTSUP) {
-            return false;
-        }
-        if (errno != ERANGE) { // ERANGE: it grew meanwhile; ask again
-            throw FileError(Step::Attributes, path, errno);
-        }
-    }
-}
-
 bool sameTime(const struct timespec& a, const struct timespec& b) {
     return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
-}
-
-// The path's folder and its last name; a path without a slash names a file in the current
-// folder.
-std::pair<std::string, std::string> split(const std::string& path) {
-    const std::size_t slash = path.rfind('/');
-    if (slash == std::string::npos) {
-        return {".", path};
-    }
-    return {slash == 0 ? std::string("/") : path.substr(0, slash), path.substr(slash + 1)};
-}
-
-// The permission bits for a new file that could not get the former owner or group: the set-ID
-// bits go, and the group may not do more than others, since it is another group now.
-mode_t narrowedMode(mode_t mode, bool ownerKept, bool groupKept) {
-    if (!ownerKept) {
-        mode &= ~mode_t{S_ISUID};
-    }
-    if (!groupKept) {
-        mode &= ~mode_t{S_ISGID};
-        mode = (mode & ~mode_t{070}) | (mode & 070 & ((mode & 07) << 3));
-    }
-    return mode;
 }
 
 } // namespace
@@ -250,12 +80,10 @@ private:
     void create();
     void flush();
     void startWriteback(std::size_t written);
-    void giveFormerOwnership();
     void closeWritten();
     void linkIn();
     void requireUnchanged() const;
     void replace();
-    bool giveFormerAccess();
     void removeFormer();
     bool syncFolder() const;
     void drop() noexcept;
@@ -269,9 +97,7 @@ private:
     int fileFd_ = -1; // the file that is read and replaced, locked
     struct stat former_ {};
     bool busy_ = false;
-    std::string accessAcl_; // the former file's, empty when it has none
-    mode_t mode_ = 0;       // the permission bits the new file gets after the rename
-    bool groupKept_ = false;
+    std::optional<FormerAccess> access_;
 
     std::string buffer_;
     int fd_ = -1;                   // the new file
@@ -300,58 +126,17 @@ SafeReplacement::Impl::Impl(const std::string& path) : path_(path) {
 }
 
 void SafeReplacement::Impl::resolve() {
-    auto [folder, name] = split(path_);
-    folderFd_ = ::openat(AT_FDCWD, folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
-    if (folderFd_ < 0) {
-        throw FileError(Step::Resolve, path_, errno);
-    }
-    // Link by link, each relative to the folder it stands in, so that no part of the path is
-    // followed twice and the name found last stands in the folder that is held.
-    for (int links = 0;;) {
-        // O_NONBLOCK: a FIFO or device put in a regular file's place must not hang the window.
-        fileFd_ = ::openat(folderFd_, name.c_str(),
-                           O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-        if (fileFd_ >= 0) {
-            break;
-        }
-        if (errno != ELOOP) {
-            throw FileError(Step::Open, path_, errno);
-        }
-        if (++links > kMaxLinks) {
-            throw FileError(Step::Resolve, path_, ELOOP);
-        }
-        std::string target(PATH_MAX, '\0');
-        const ssize_t size = ::readlinkat(folderFd_, name.c_str(), target.data(), target.size());
-        if (size < 0) {
-            if (errno == EINVAL) { // no longer a link: open it again
-                continue;
-            }
-            throw FileError(Step::Resolve, path_, errno);
-        }
-        target.resize(static_cast<std::size_t>(size));
-        auto [linkFolder, linkName] = split(target);
-        // An absolute link ignores the folder it is resolved from.
-        const int next = ::openat(folderFd_, linkFolder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
-        if (next < 0) {
-            throw FileError(Step::Resolve, path_, errno);
-        }
-        ::close(folderFd_);
-        folderFd_ = next;
-        name = linkName;
-    }
-    name_ = name;
-    // Opened for reading where that is allowed, so that it can be synced and its flags read.
-    const int readable = ::openat(folderFd_, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (readable >= 0) {
-        ::close(folderFd_);
-        folderFd_ = readable;
-    }
+    FollowedPath found = followPath(path_);
+    folderFd_ = found.folder;
+    name_ = std::move(found.name);
+    fileFd_ = found.file;
     if (::fstat(fileFd_, &former_) != 0) {
         throw FileError(Step::Status, path_, errno);
     }
     if (!S_ISREG(former_.st_mode)) {
         throw FileError(Step::Open, path_, S_ISDIR(former_.st_mode) ? EISDIR : EINVAL);
     }
+    access_.emplace(fileFd_, former_, path_);
     if (::flock(fileFd_, LOCK_EX | LOCK_NB) != 0) {
         if (errno != EWOULDBLOCK) {
             throw FileError(Step::Lock, path_, errno);
@@ -449,7 +234,7 @@ void SafeReplacement::Impl::write(std::span<const std::string_view> pieces) {
             if (fd_ < 0) {
                 create();
             }
-            writeAll(fd_, pieces, path_);
+            writeFully(fd_, pieces, path_);
             startWriteback(size);
         } catch (FileError& failure) {
             abandon(failure);
@@ -490,7 +275,7 @@ SafeReplacement::Committed SafeReplacement::Impl::commit(const std::atomic<bool>
             discard();
             return Committed::Withdrawn;
         }
-        giveFormerOwnership();
+        access_->giveOwnership(fd_);
         closeWritten();
         requireUnchanged();
         linkIn();
@@ -504,7 +289,7 @@ SafeReplacement::Committed SafeReplacement::Impl::commit(const std::atomic<bool>
     if (!swapped_.empty()) {
         removeFormer();
     }
-    const bool accessKept = giveFormerAccess();
+    const bool accessKept = access_->giveAccess(fd_);
     // The new file's own sync again, for the bits given after the rename. Its close only read.
     const bool durable = ::fsync(fd_) == 0 && syncFolder();
     ::close(fd_);
@@ -579,11 +364,8 @@ void SafeReplacement::Impl::create() {
             return fd_ >= 0;
         });
     }
-    // Made 0600, but a folder's default ACL gives the new file an access list of its own, which
-    // the permission bits given after the rename would open; only the former file's list counts.
-    if (::fremovexattr(fd_, kAccessAcl) != 0 && errno != ENODATA && errno != ENOTSUP) {
-        throw FileError(Step::Attributes, path_, errno);
-    }
+    // Made 0600, but a folder's default ACL would give it access of its own.
+    FormerAccess::dropInherited(fd_, path_);
 }
 
 void SafeReplacement::Impl::flush() {
@@ -591,7 +373,7 @@ void SafeReplacement::Impl::flush() {
         create();
     }
     const std::string_view pending = buffer_;
-    writeAll(fd_, {&pending, 1}, path_);
+    writeFully(fd_, {&pending, 1}, path_);
     startWriteback(buffer_.size());
     buffer_.clear();
 }
@@ -603,48 +385,6 @@ void SafeReplacement::Impl::startWriteback(std::size_t written) {
         (void)::sync_file_range(fd_, static_cast<off_t>(writtenBack_),
                                 static_cast<off_t>(written_ - writtenBack_), SYNC_FILE_RANGE_WRITE);
         writtenBack_ = written_;
-    }
-}
-
-// Owner, group and extended attributes, which give no one access: the permission bits and the
-// access list come only after the rename, so that until then the new file is its owner's alone.
-void SafeReplacement::Impl::giveFormerOwnership() {
-    bool ownerKept = true;
-    groupKept_ = true;
-    if (::fchown(fd_, former_.st_uid, former_.st_gid) != 0) {
-        if (errno != EPERM) {
-            throw FileError(Step::Owner, path_, errno);
-        }
-        // Not root: the owner stays whoever seals, but a member of the group may keep the group.
-        ownerKept = former_.st_uid == ::geteuid();
-        if (::fchown(fd_, static_cast<uid_t>(-1), former_.st_gid) != 0) {
-            if (errno != EPERM) {
-                throw FileError(Step::Owner, path_, errno);
-            }
-            struct stat made {};
-            if (::fstat(fd_, &made) != 0) {
-                throw FileError(Step::Status, path_, errno);
-            }
-            groupKept_ = made.st_gid == former_.st_gid;
-        }
-    }
-    mode_ = narrowedMode(former_.st_mode & 07777, ownerKept, groupKept_);
-    if (!attributeValue(fileFd_, kAccessAcl, accessAcl_, path_)) {
-        accessAcl_.clear();
-    }
-
-    const std::vector<char> names = attributeNames(fileFd_, path_);
-    std::string value;
-    WipeOnExit wipeValue(value);
-    for (std::size_t at = 0; at < names.size();) {
-        const char* name = names.data() + at;
-        at += std::char_traits<char>::length(name) + 1;
-        if (std::string_view(name) == kAccessAcl || !attributeValue(fileFd_, name, value, path_)) {
-            continue;
-        }
-        if (::fsetxattr(fd_, name, value.data(), value.size(), 0) != 0 && errno != ENOTSUP) {
-            throw FileError(Step::Attributes, path_, errno);
-        }
     }
 }
 
@@ -723,19 +463,6 @@ void SafeReplacement::Impl::replace() {
         throw FileError(Step::Status, path_, error);
     }
     throw FileChanged(path_);
-}
-
-// After the rename the new file may have the former permission bits and access list; false when
-// they could not be given, and the file stays its owner's alone.
-bool SafeReplacement::Impl::giveFormerAccess() {
-    if (::fchmod(fd_, mode_) != 0) {
-        return false;
-    }
-    // With another group the list's group entry would give that group the former group's access.
-    if (accessAcl_.empty() || !groupKept_) {
-        return true;
-    }
-    return ::fsetxattr(fd_, kAccessAcl, accessAcl_.data(), accessAcl_.size(), 0) == 0;
 }
 
 void SafeReplacement::Impl::removeFormer() {
