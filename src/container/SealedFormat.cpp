@@ -1,5 +1,6 @@
 #include "container/SealedFormat.h"
 
+#include "cipher/Armour.h"
 #include "runtime/FileError.h"
 #include "runtime/InputFile.h"
 
@@ -40,13 +41,13 @@ std::string composeHeader(std::string_view saltDigest, std::string_view checkDig
 }
 
 std::uint64_t sealedFileSize(std::uint64_t contentSize) {
-    const std::uint64_t body = contentSize + (contentSize + 2) / 3;
+    const std::uint64_t body = armour::stretchedLength(contentSize);
     const std::uint64_t lines = std::max<std::uint64_t>(1, (body + kLineWidth - 1) / kLineWidth);
     return kHeaderLength + kLineEnd.size() + body + kLineEnd.size() * lines;
 }
 
 std::uint64_t contentSize(std::uint64_t bodyLength) {
-    return bodyLength - (bodyLength + 3) / 4;
+    return armour::shrunkLength(bodyLength);
 }
 
 bool beginsWithSignature(const InputFile& file) {
