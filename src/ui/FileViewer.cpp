@@ -6,6 +6,7 @@
 #include "ui/BusyPointer.h"
 #include "ui/Centring.h"
 #include "ui/FailureText.h"
+#include "ui/FileQuery.h"
 #include "ui/FindBar.h"
 #include "ui/MessageBox.h"
 #include "ui/TextView.h"
@@ -14,6 +15,7 @@
 #include "ui/X11Hints.h"
 
 #include <QApplication>
+#include <QEventLoop>
 #include <QFile>
 #include <QLabel>
 #include <QShortcut>
@@ -27,35 +29,57 @@ namespace {
 
 constexpr auto kFileCheckInterval = std::chrono::milliseconds(500);
 
-std::unique_ptr<ViewedText> openViewedText(const std::string& nativePath) {
-    try {
-        return std::make_unique<ViewedText>(std::make_unique<ViewedFile>(nativePath));
-    } catch (const std::bad_alloc&) {
-        // A file larger than the memory left is a failure to read it, not the program's end.
-        throw FileError(FileError::Step::Read, nativePath, ENOMEM);
-    }
-}
+const QString kTitle = QStringLiteral("Norvane(R) Kolvex");
 
 } // namespace
 
-void FileViewer::showFile(QWidget* caller, const QString& path) {
-    std::unique_ptr<ViewedText> text;
+FileViewer::Opened FileViewer::open(const std::string& nativePath) {
     try {
-        const BusyPointer busy;
-        text = openViewedText(QFile::encodeName(path).toStdString());
+        auto text = std::make_unique<ViewedText>(std::make_unique<ViewedFile>(nativePath));
+        // The first screen's piece, read here rather than by the first paint.
+        text->file().piece(0);
+        return Opened{std::move(text), QString()};
     } catch (const FileError& failure) {
-        showExclamation(caller, describeFailure(failure), QStringLiteral("Norvane(R) Kolvex"));
+        return Opened{nullptr, describeFailure(failure)};
+    } catch (const std::bad_alloc&) {
+        // A file larger than the memory left is a failure to read it, not the program's end.
+        return Opened{nullptr, describeFailure(FileError(FileError::Step::Read, nativePath, ENOMEM))};
+    }
+}
+
+void FileViewer::show(QWidget* caller, const QString& path, Opened opened) {
+    if (!opened.text) {
+        showExclamation(caller, opened.failure, kTitle);
         return;
     }
-    FileViewer viewer(caller, path, std::move(text));
+    FileViewer viewer(caller, path, std::move(opened.text));
     viewer.exec();
+}
+
+void FileViewer::showFile(QWidget* caller, const QString& path) {
+    Opened opened;
+    {
+        const BusyPointer busy;
+        FileQuery opening;
+        QEventLoop loop;
+        if (opening.ask([native = QFile::encodeName(path).toStdString()] { return open(native); },
+                        [&](Opened answer) {
+                            opened = std::move(answer);
+                            loop.quit();
+                        })) {
+            loop.exec();
+        } else {
+            opened.failure = QStringLiteral("Не удалось открыть просмотр: %1.").arg(systemReason(EAGAIN));
+        }
+    }
+    show(caller, path, std::move(opened));
 }
 
 FileViewer::FileViewer(QWidget* caller, const QString& path, std::unique_ptr<ViewedText> text)
     : QDialog(caller, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::CustomizeWindowHint |
                           Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
       path_(path), textView_(new TextView(this)), findBar_(new FindBar(this)),
-      changeNotice_(new QLabel(this)) {
+      changeNotice_(new QLabel(this)), check_(new FileQuery(this)) {
     setObjectName(QStringLiteral("frmView"));
     // A title shows "[*]" only when doubled; a path holding it must still read exactly.
     QString shownPath = path;
@@ -94,6 +118,7 @@ FileViewer::FileViewer(QWidget* caller, const QString& path, std::unique_ptr<Vie
 
     fileCheck_.setInterval(kFileCheckInterval);
     connect(&fileCheck_, &QTimer::timeout, this, &FileViewer::checkFile);
+    check_->setObjectName(QStringLiteral("fileCheck"));
     fileCheck_.start();
     checkFile();
 }
@@ -120,7 +145,14 @@ void FileViewer::find(bool backward) {
 }
 
 void FileViewer::checkFile() {
-    const ViewedFile::State state = textView_->file().check();
+    if (check_->pending()) {
+        return; // the one before has not come back yet
+    }
+    check_->ask([text = textView_->viewedText()] { return text->file().check(); },
+                [this](ViewedFile::State state) { showState(state); });
+}
+
+void FileViewer::showState(ViewedFile::State state) {
     if (state == ViewedFile::State::Intact) {
         return;
     }

@@ -69,7 +69,7 @@ void TextView::setContent(std::string bytes) {
         std::make_unique<ViewedFile>(std::move(bytes), ViewedFile::InMemory{})));
 }
 
-void TextView::setViewedText(std::unique_ptr<ViewedText> text) {
+void TextView::setViewedText(std::shared_ptr<ViewedText> text) {
     text_ = std::move(text);
     anchor_ = cursor_ = 0;
     verticalScrollBar()->setValue(0);

@@ -34,8 +34,10 @@ public:
     // A text held in memory.
     void setContent(std::string bytes);
     // A file opened for viewing, with its lines.
-    void setViewedText(std::unique_ptr<ViewedText> text);
+    void setViewedText(std::shared_ptr<ViewedText> text);
     ViewedFile& file() const;
+    // The file with its lines, for work on it that may outlive the view.
+    const std::shared_ptr<ViewedText>& viewedText() const { return text_; }
 
     // The characters shown, one per cell (see shownCell; a tab stays a tab), of the lines found so
     // far; for tests and small texts.
@@ -86,7 +88,7 @@ private:
     void updateScrollBars();
     void followIndex();
 
-    std::unique_ptr<ViewedText> text_;
+    std::shared_ptr<ViewedText> text_;
     std::uint64_t anchor_ = 0;
     std::uint64_t cursor_ = 0;
     QTimer indexTimer_;

@@ -375,8 +375,14 @@ private slots:
         // The earliest moment after the show, as a screenshot taken at once sees it: where each
         // scroll bar stands, the window shows the bar, not text.
         QStringList hidden;
-        QTimer::singleShot(0, [&] {
+        // The file is opened off the window's thread first: looked for at every turn of the loop.
+        QTimer atOnce;
+        QObject::connect(&atOnce, &QTimer::timeout, [&] {
             QWidget* viewer = QApplication::activeModalWidget();
+            if (viewer == nullptr || !viewer->isVisible()) {
+                return;
+            }
+            atOnce.stop();
             auto* view = viewer->findChild<QAbstractScrollArea*>(QStringLiteral("rtfView"));
             const QImage shown = viewer->grab().toImage();
             for (QScrollBar* bar : {view->verticalScrollBar(), view->horizontalScrollBar()}) {
@@ -400,6 +406,7 @@ private slots:
                 }
             }
         });
+        atOnce.start(0);
         // Without an owner, as the window tests show it; and without a window manager the window
         // is shown and painted at once.
         whileModal([&] { kolvex::ui::FileViewer::showFile(nullptr, path); },

@@ -54,17 +54,20 @@ bool whileViewerShown(const std::function<void()>& action,
                       const std::function<void(FileViewer&)>& inspect) {
     bool shown = false;
     QTimer timer;
-    timer.setSingleShot(true);
+    // Looked for until it shows: the file is opened off the window's thread first.
     QObject::connect(&timer, &QTimer::timeout, [&] {
         auto* viewer = qobject_cast<FileViewer*>(QApplication::activeModalWidget());
-        if (viewer) {
+        if (viewer && viewer->isVisible()) {
+            timer.stop();
             shown = true;
             inspect(*viewer);
             viewer->close();
         }
     });
-    timer.start(0);
+    timer.start(5);
     action();
+    // The main window's click returns at once; its viewer comes once the file is open.
+    QTest::qWaitFor([&] { return shown && QApplication::activeModalWidget() == nullptr; }, 10000);
     return shown;
 }
 
@@ -397,9 +400,10 @@ private slots:
         window.findChild<QLineEdit*>(QStringLiteral("txtFile"))->setText(path);
         window.findChild<QLineEdit*>(QStringLiteral("txtPassword1"))->setText(QStringLiteral("pw"));
         window.findChild<QLineEdit*>(QStringLiteral("txtPassword2"))->setText(QStringLiteral("pw"));
-        const QStringList before = controlsOf(window);
         auto* viewButton = window.findChild<QPushButton*>(QStringLiteral("cmdView"));
-        QVERIFY(viewButton && viewButton->isEnabled());
+        QVERIFY(viewButton);
+        QTRY_VERIFY(viewButton->isEnabled());
+        const QStringList before = controlsOf(window);
 
         const bool shown =
             whileViewerShown([&] { QTest::mouseClick(viewButton, Qt::LeftButton); },

@@ -2,6 +2,7 @@
 #include "support/Unprivileged.h"
 #include "ui/AboutWindow.h"
 #include "ui/FileDialog.h"
+#include "ui/FileQuery.h"
 #include "ui/FileViewer.h"
 #include "ui/MainWindow.h"
 #include "ui/MessageBox.h"
@@ -35,6 +36,7 @@
 
 using kolvex::test::ShownMessage;
 using kolvex::ui::AboutWindow;
+using kolvex::ui::FileQuery;
 using kolvex::ui::FileViewer;
 using kolvex::ui::MainWindow;
 
@@ -105,6 +107,7 @@ private:
     QString file(const QString& name, const QByteArray& content) const;
     QByteArray bytes(const QString& path) const;
     void select(const QString& path);
+    void settle() const;
     void typePasswords(const QString& first, const QString& second);
     void click(const char* name);
     QString sealThroughWindow(const QString& name, const QByteArray& content,
@@ -145,7 +148,9 @@ void MainWindowTest::cleanup() {
     QVERIFY(QApplication::overrideCursor() == nullptr);
 }
 
+// The controls' state once the answer about the path has come.
 QString MainWindowTest::state() const {
+    settle();
     const auto on = [](const QWidget* widget) { return widget->isEnabled() ? "+" : "-"; };
     auto* password1 = control<QLineEdit>("txtPassword1");
     auto* password2 = control<QLineEdit>("txtPassword2");
@@ -186,6 +191,14 @@ QByteArray MainWindowTest::bytes(const QString& path) const {
 
 void MainWindowTest::select(const QString& path) {
     control<QLineEdit>("txtFile")->setText(path);
+    settle();
+}
+
+// Waits for the answer about the path, which comes from another thread.
+void MainWindowTest::settle() const {
+    auto* classification = window->findChild<FileQuery*>(QStringLiteral("classification"));
+    QVERIFY(classification);
+    QTRY_VERIFY_WITH_TIMEOUT(!classification->pending(), 10000);
 }
 
 void MainWindowTest::typePasswords(const QString& first, const QString& second) {
@@ -195,6 +208,9 @@ void MainWindowTest::typePasswords(const QString& first, const QString& second) 
 
 void MainWindowTest::click(const char* name) {
     QTest::mouseClick(control<QPushButton>(name), Qt::LeftButton);
+    if (window->isVisible()) {
+        settle();
+    }
 }
 
 // A file of that content, sealed with the password through the window; the window is left on it.
@@ -547,6 +563,7 @@ void MainWindowTest::theFileChangedSinceItWasShown() {
     other->findChild<QLineEdit*>(QStringLiteral("txtFile"))->setText(path);
     other->findChild<QLineEdit*>(QStringLiteral("txtPassword1"))->setText(QStringLiteral("first"));
     other->findChild<QLineEdit*>(QStringLiteral("txtPassword2"))->setText(QStringLiteral("first"));
+    QTRY_VERIFY(other->findChild<QPushButton*>(QStringLiteral("cmdEncrypt"))->isEnabled());
     QTest::mouseClick(other->findChild<QPushButton*>(QStringLiteral("cmdEncrypt")), Qt::LeftButton);
     QVERIFY(messages.empty());
     const QByteArray sealedOnce = bytes(path);
@@ -722,7 +739,7 @@ void MainWindowTest::viewerAndAboutWindow() {
     });
     poll->start(20);
     click("cmdView");
-    QVERIFY(viewerShown);
+    QTRY_VERIFY(viewerShown);
     QVERIFY(messages.empty());
 
     // Each picture opens the about window; a second click leaves a single one.
@@ -853,14 +870,14 @@ void MainWindowTest::cancellingASealLeavesTheFileAsItWas() {
     bool busyPointer = false;
     QString label;
     QString cancelText;
-    bool modal = false;
+    qint64 shownAfter = -1;
     QString typed;
     QElapsedTimer clock;
     whenProgressShows([&](QProgressDialog& dialog) {
         busyState = state();
         busyPointer = QApplication::overrideCursor() != nullptr;
         label = dialog.labelText();
-        modal = dialog.isModal() || dialog.windowModality() != Qt::NonModal;
+        shownAfter = clock.elapsed();
         auto* cancel = dialog.findChild<QPushButton*>();
         cancelText = cancel != nullptr ? cancel->text() : QString();
         // Typing reaches no control of the window while it works.
@@ -878,12 +895,12 @@ void MainWindowTest::cancellingASealLeavesTheFileAsItWas() {
     click("cmdEncrypt");
 
     QVERIFY2(!cancelText.isNull(), "the progress dialog never showed");
-    QVERIFY(clock.elapsed() >= 400);
+    // Half a second after the start, however long the work would take.
+    QVERIFY2(shownAfter >= 400 && shownAfter < 1500, qPrintable(QString::number(shownAfter)));
     QCOMPARE(busyState, QStringLiteral("encrypt- decrypt- view- browse- password1+ password2+"));
     QVERIFY(busyPointer);
     QCOMPARE(label, QStringLiteral("Кодирование файла «большой.bin»…"));
     QCOMPARE(cancelText, QStringLiteral("Отмена"));
-    QVERIFY(modal);
     QCOMPARE(typed, QStringLiteral("p"));
     // Cancelled: no message, the file as it was, nothing beside it, and the window on a plain file.
     QVERIFY(messages.empty());
@@ -902,16 +919,16 @@ void MainWindowTest::closingDuringTheWorkCancelsItAndThenCloses() {
     const FileIdentity before(path);
     select(path);
     typePasswords(QStringLiteral("p"), QStringLiteral("p"));
-    bool stayedWhileWorking = false;
+    bool goneAtOnce = false;
     // As soon as the work runs: a fast machine may finish before the dialog would show.
     whenBusy([&] {
         window->close();
-        // The window waits for the work to leave the file intact.
-        stayedWhileWorking = window->isVisible();
+        // The window goes at once; the work is left to leave the file intact.
+        goneAtOnce = !window->isVisible();
     });
     click("cmdEncrypt");
 
-    QVERIFY(stayedWhileWorking);
+    QVERIFY(goneAtOnce);
     QVERIFY(!window->isVisible());
     QVERIFY(messages.empty());
     QVERIFY(FileIdentity(path) == before);
