@@ -24,13 +24,17 @@
 #include <QTimer>
 #include <QUrl>
 #include <QtTest>
+#include <chrono>
+#include <condition_variable>
 #include <cstdlib>
 #include <fcntl.h>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -98,6 +102,8 @@ private slots:
     void enterInAPasswordBox();
     void cancellingASealLeavesTheFileAsItWas();
     void closingDuringTheWorkCancelsItAndThenCloses();
+    void aFileSystemThatDoesNotAnswerNeverHoldsTheWindow();
+    void closingWhileTheWorkIsStuck();
 
 private:
     template <typename Control> Control* control(const char* name) const {
@@ -934,6 +940,150 @@ void MainWindowTest::closingDuringTheWorkCancelsItAndThenCloses() {
     QVERIFY(FileIdentity(path) == before);
     QCOMPARE(QDir(folder->path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
              QStringList{QStringLiteral("large.bin")});
+}
+
+// A folder whose files answer nothing while the gate stands (tests/support/SlowFiles.cpp, linked
+// into this test); the gate falls on its own after a while, as a share that comes back, so that
+// a window that waits for it is slow rather than stuck.
+class SlowFolder {
+public:
+    explicit SlowFolder(const QString& path)
+        : path_(path), gate_(path + QStringLiteral(".gate")) {
+        QDir().mkpath(path_);
+    }
+    ~SlowFolder() {
+        open();
+        qunsetenv("KOLVEX_SLOW_FOLDER");
+        qunsetenv("KOLVEX_SLOW_GATE");
+    }
+    QString file(const QString& name, const QByteArray& content) const {
+        QFile out(path_ + QLatin1Char('/') + name);
+        if (!out.open(QIODevice::WriteOnly) || out.write(content) != content.size()) {
+            qFatal("cannot write %s", qPrintable(out.fileName()));
+        }
+        return out.fileName();
+    }
+    // From now on its files' calls wait, for seconds at most.
+    void close(int seconds) {
+        QFile(gate_).open(QIODevice::WriteOnly);
+        qputenv("KOLVEX_SLOW_FOLDER", QFile::encodeName(path_));
+        qputenv("KOLVEX_SLOW_GATE", QFile::encodeName(gate_));
+        opener_ = std::thread([this, seconds] {
+            std::unique_lock lock(mutex_);
+            opened_.wait_for(lock, std::chrono::seconds(seconds), [this] { return open_; });
+            QFile::remove(gate_);
+        });
+    }
+    void open() {
+        if (opener_.joinable()) {
+            {
+                const std::lock_guard lock(mutex_);
+                open_ = true;
+            }
+            opened_.notify_all();
+            opener_.join();
+        }
+        open_ = false;
+    }
+
+private:
+    QString path_;
+    QString gate_;
+    std::thread opener_;
+    std::mutex mutex_;
+    std::condition_variable opened_;
+    bool open_ = false;
+};
+
+// Under a window manager the window must answer its pings within a second; here, every turn of
+// the event loop must come within that.
+void MainWindowTest::aFileSystemThatDoesNotAnswerNeverHoldsTheWindow() {
+    SlowFolder share(folder->filePath(QStringLiteral("share")));
+    const QString slow = share.file(QStringLiteral("slow.txt"), "[Kolvex]sealed");
+    const QString fast = file(QStringLiteral("fast.txt"), "plain");
+    auto* classification = window->findChild<FileQuery*>(QStringLiteral("classification"));
+    auto* box = control<QLineEdit>("txtFile");
+    QElapsedTimer clock;
+
+    // Typing the path: the window goes on, shows after a moment that it waits, and the buttons
+    // that would act on the path stay disabled meanwhile.
+    select(fast);
+    share.close(10);
+    clock.start();
+    box->setText(slow);
+    QVERIFY(clock.elapsed() < 1000);
+    QVERIFY(classification->pending());
+    QTest::qWait(500);
+    QCOMPARE(window->cursor().shape(), Qt::BusyCursor);
+    QVERIFY(!control<QPushButton>("cmdEncrypt")->isEnabled());
+    QVERIFY(!control<QPushButton>("cmdView")->isEnabled());
+
+    // Another path meanwhile gets its answer, and the late answer for the slow one is dropped.
+    box->setText(fast);
+    QCOMPARE(state(), kPlainFile);
+    QCOMPARE(window->cursor().shape(), Qt::ArrowCursor);
+    share.open();
+    QTest::qWait(200);
+    QCOMPARE(state(), kPlainFile);
+
+    // The viewer's opening: the window goes on, and a path typed meanwhile drops the view.
+    select(slow);
+    QCOMPARE(state(), kSealedFile);
+    share.close(10);
+    clock.restart();
+    click("cmdView");
+    QVERIFY(clock.elapsed() < 1000);
+    QVERIFY(window->findChild<FileQuery*>(QStringLiteral("viewOpening"))->pending());
+    box->setText(fast);
+    QCOMPARE(state(), kPlainFile);
+    share.open();
+    QTest::qWait(200);
+    QCOMPARE(QApplication::activeModalWidget(), nullptr);
+
+    // «Кодировать» on it, then «Отмена» while it is stuck: the window is back within seconds,
+    // waits for the answer about the path, and the file is as it was.
+    const QByteArray before = bytes(slow);
+    select(slow);
+    typePasswords(QStringLiteral("p"), QStringLiteral("p"));
+    share.close(20);
+    bool cancelled = false;
+    whenProgressShows([&](QProgressDialog& dialog) {
+        cancelled = true;
+        QTest::mouseClick(dialog.findChild<QPushButton*>(), Qt::LeftButton);
+    });
+    clock.restart();
+    QTest::mouseClick(control<QPushButton>("cmdDecrypt"), Qt::LeftButton);
+    QVERIFY(cancelled);
+    QVERIFY2(clock.elapsed() < 5000, qPrintable(QString::number(clock.elapsed())));
+    QVERIFY(classification->pending());
+    share.open();
+    QCOMPARE(state(), kSealedFile);
+    QCOMPARE(bytes(slow), before);
+    QVERIFY(messages.empty());
+}
+
+// The window closed while the work is stuck in a call that does not return: it goes at once,
+// and the window stops waiting for the work, which is left to end on its own.
+void MainWindowTest::closingWhileTheWorkIsStuck() {
+    SlowFolder share(folder->filePath(QStringLiteral("share")));
+    const QString slow = share.file(QStringLiteral("slow.txt"), "plain");
+    select(slow);
+    typePasswords(QStringLiteral("p"), QStringLiteral("p"));
+    share.close(20);
+    bool goneAtOnce = false;
+    whenProgressShows([&](QProgressDialog&) {
+        window->close();
+        goneAtOnce = !window->isVisible();
+    });
+    QElapsedTimer clock;
+    clock.start();
+    QTest::mouseClick(control<QPushButton>("cmdEncrypt"), Qt::LeftButton);
+    QVERIFY(goneAtOnce);
+    QVERIFY2(clock.elapsed() < 5000, qPrintable(QString::number(clock.elapsed())));
+    share.open();
+    QTest::qWait(200);
+    QCOMPARE(bytes(slow), QByteArray("plain"));
+    QVERIFY(messages.empty());
 }
 
 QTEST_MAIN(MainWindowTest)
