@@ -6,6 +6,8 @@
 #include <QCoreApplication>
 #include <QStringList>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 
 namespace {
 
@@ -13,15 +15,17 @@ const QString kHelp = QStringLiteral("help");
 const QString kHelpAll = QStringLiteral("help-all");
 const QString kVersion = QStringLiteral("version");
 
-// kolvex [FILE]
+// kolvex [FILE], in the windows' language: Qt's own texts of the parser come from its Russian
+// translations, installed before this runs.
 void describe(QCommandLineParser& parser) {
     parser.setApplicationDescription(
-        QStringLiteral("Seals a file with a password and opens it again. With FILE, the window "
-                       "starts with FILE in its path box."));
+        QStringLiteral("Кодирует файл паролем и декодирует его снова. С ФАЙЛОМ окно открывается "
+                       "с этим файлом в поле «Файл:»."));
     parser.addHelpOption();
     parser.addVersionOption();
-    parser.addPositionalArgument(QStringLiteral("FILE"), QStringLiteral("The file to seal or open."),
-                                 QStringLiteral("[FILE]"));
+    parser.addPositionalArgument(QStringLiteral("ФАЙЛ"),
+                                 QStringLiteral("Файл, который нужно закодировать или декодировать."),
+                                 QStringLiteral("[ФАЙЛ]"));
 }
 
 // Whether the command line only asks for the help or the version, which are printed without
@@ -38,6 +42,21 @@ bool asksForTextOnly(int argc, char** argv) {
            (parser.isSet(kHelp) || parser.isSet(kHelpAll) || parser.isSet(kVersion));
 }
 
+// While the application connects to the display: a failure to connect is the end of the program
+// with a message in Russian, not Qt's abort; the platform's own lines about it are not shown.
+void reportNoDisplay(QtMsgType type, const QMessageLogContext& context, const QString& message) {
+    if (type == QtFatalMsg) {
+        std::fputs("kolvex: нет доступа к графическому дисплею, а окну Kolvex он нужен. Запустите "
+                   "Kolvex на рабочем столе (переменная DISPLAY или WAYLAND_DISPLAY).\n",
+                   stderr);
+        std::_Exit(1);
+    }
+    if (context.category != nullptr && std::strncmp(context.category, "qt.qpa.", 7) == 0) {
+        return;
+    }
+    std::fprintf(stderr, "%s\n", qPrintable(message));
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -45,13 +64,16 @@ int main(int argc, char** argv) {
     QCoreApplication::setApplicationVersion(QStringLiteral(KOLVEX_VERSION));
     if (asksForTextOnly(argc, argv)) {
         const QCoreApplication terminal(argc, argv);
+        kolvex::ui::installRussianTranslations();
         QCommandLineParser parser;
         describe(parser);
         parser.process(terminal); // prints the help or the version and ends the process
         return 0;
     }
 
+    const QtMessageHandler usual = qInstallMessageHandler(reportNoDisplay);
     QApplication application(argc, argv);
+    qInstallMessageHandler(usual);
     QGuiApplication::setDesktopFileName(QStringLiteral("org.norvane.Kolvex"));
     kolvex::ui::installRussianTranslations();
     QCommandLineParser parser;
@@ -59,7 +81,7 @@ int main(int argc, char** argv) {
     parser.process(application);
     const QStringList files = parser.positionalArguments();
     if (files.size() > 1) {
-        std::fputs("kolvex: one file at most\n", stderr);
+        std::fputs("kolvex: можно указать только один файл\n", stderr);
         return 1;
     }
 
