@@ -1,6 +1,7 @@
 #include "ui/FailureText.h"
 
-#include <QFile>
+#include "ui/PathText.h"
+
 #include <cerrno>
 #include <cstring>
 
@@ -45,10 +46,6 @@ QString stepText(Step step) {
                               "вернуть её версию на место не удалось");
     }
     return QStringLiteral("Не удалось обработать файл «%1»");
-}
-
-QString shownPath(const std::string& path) {
-    return QFile::decodeName(path.c_str());
 }
 
 } // namespace

@@ -9,6 +9,7 @@
 #include "ui/FileQuery.h"
 #include "ui/FindBar.h"
 #include "ui/MessageBox.h"
+#include "ui/PathText.h"
 #include "ui/TextView.h"
 #include "ui/Twips.h"
 #include "ui/ViewerKeys.h"
@@ -16,7 +17,6 @@
 
 #include <QApplication>
 #include <QEventLoop>
-#include <QFile>
 #include <QLabel>
 #include <QShortcut>
 #include <QVBoxLayout>
@@ -62,7 +62,7 @@ void FileViewer::showFile(QWidget* caller, const QString& path) {
         const BusyPointer busy;
         FileQuery opening;
         QEventLoop loop;
-        if (opening.ask([native = QFile::encodeName(path).toStdString()] { return open(native); },
+        if (opening.ask([native = pathBytes(path)] { return open(native); },
                         [&](Opened answer) {
                             opened = std::move(answer);
                             loop.quit();
@@ -157,7 +157,7 @@ void FileViewer::showState(ViewedFile::State state) {
         return;
     }
     fileCheck_.stop();
-    const std::string native = QFile::encodeName(path_).toStdString();
+    const std::string native = pathBytes(path_);
     changeNotice_->setText(
         state == ViewedFile::State::Changed
             ? QStringLiteral("Файл изменён другой программой, пока он открыт здесь. Показано "

@@ -14,12 +14,12 @@
 #include "ui/FileViewer.h"
 #include "ui/Fonts.h"
 #include "ui/MessageBox.h"
+#include "ui/PathText.h"
 #include "ui/Twips.h"
 
 #include <QCloseEvent>
 #include <QDragEnterEvent>
 #include <QDropEvent>
-#include <QFile>
 #include <QFileInfo>
 #include <QFont>
 #include <QIcon>
@@ -158,7 +158,9 @@ std::optional<QString> droppedPath(const QMimeData* data) {
     }
     for (const QUrl& url : data->urls()) {
         if (url.isLocalFile()) {
-            return url.toLocalFile();
+            // The name's bytes as the URL carries them, also those that are not UTF-8.
+            return shownPath(QByteArray::fromPercentEncoding(url.path(QUrl::FullyEncoded).toLatin1())
+                                 .toStdString());
         }
     }
     return std::nullopt;
@@ -264,7 +266,7 @@ void MainWindow::setPath(const QString& path) {
 }
 
 std::string MainWindow::selectedPath() const {
-    return QFile::encodeName(pathBox_->text()).toStdString();
+    return pathBytes(pathBox_->text());
 }
 
 void MainWindow::classify() {

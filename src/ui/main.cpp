@@ -1,4 +1,5 @@
 #include "ui/MainWindow.h"
+#include "ui/PathText.h"
 #include "ui/RussianTranslations.h"
 
 #include <QApplication>
@@ -57,6 +58,20 @@ void reportNoDisplay(QtMsgType type, const QMessageLogContext& context, const QS
     std::fprintf(stderr, "%s\n", qPrintable(message));
 }
 
+// The file as the system gave it, bytes and all: the parser's text of it would lose the bytes of
+// a name that is not UTF-8. The application has taken its own options out of argv by now.
+const char* fileArgument(int argc, char** argv) {
+    bool optionsEnded = false;
+    for (int i = 1; i < argc; ++i) {
+        if (!optionsEnded && std::strcmp(argv[i], "--") == 0) {
+            optionsEnded = true;
+        } else if (optionsEnded || argv[i][0] != '-' || argv[i][1] == '\0') {
+            return argv[i];
+        }
+    }
+    return nullptr;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -79,15 +94,14 @@ int main(int argc, char** argv) {
     QCommandLineParser parser;
     describe(parser);
     parser.process(application);
-    const QStringList files = parser.positionalArguments();
-    if (files.size() > 1) {
+    if (parser.positionalArguments().size() > 1) {
         std::fputs("kolvex: можно указать только один файл\n", stderr);
         return 1;
     }
 
     kolvex::ui::MainWindow window;
-    if (!files.isEmpty()) {
-        window.setPath(files.constFirst());
+    if (const char* file = fileArgument(argc, argv)) {
+        window.setPath(kolvex::ui::shownPath(file));
     }
     window.show();
     return QApplication::exec();

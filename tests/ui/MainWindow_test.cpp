@@ -6,6 +6,7 @@
 #include "ui/FileViewer.h"
 #include "ui/MainWindow.h"
 #include "ui/MessageBox.h"
+#include "ui/PathText.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -27,6 +28,8 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdlib>
+#include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
 #include <functional>
 #include <memory>
@@ -102,6 +105,8 @@ private slots:
     void enterInAPasswordBox();
     void cancellingASealLeavesTheFileAsItWas();
     void closingDuringTheWorkCancelsItAndThenCloses();
+    void namesThatAreNotUtf8_data();
+    void namesThatAreNotUtf8();
     void aFileSystemThatDoesNotAnswerNeverHoldsTheWindow();
     void closingWhileTheWorkIsStuck();
 
@@ -940,6 +945,71 @@ void MainWindowTest::closingDuringTheWorkCancelsItAndThenCloses() {
     QVERIFY(FileIdentity(path) == before);
     QCOMPARE(QDir(folder->path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
              QStringList{QStringLiteral("large.bin")});
+}
+
+void MainWindowTest::namesThatAreNotUtf8_data() {
+    QTest::addColumn<QString>("way");
+    for (const char* way : {"command line", "drop", "typed"}) {
+        QTest::newRow(way) << QString::fromLatin1(way);
+    }
+}
+
+// "тест.txt" in Windows-1251, as old archives unpack it: chosen each way, it is shown with its
+// undecodable bytes escaped, sealed and opened under exactly its name.
+void MainWindowTest::namesThatAreNotUtf8() {
+    QFETCH(QString, way);
+    const QByteArray folderBytes = QFile::encodeName(folder->path());
+    const QByteArray name("\xf2\xe5\xf1\xf2.txt");
+    const QByteArray native = folderBytes + '/' + name;
+    const int fd = ::open(native.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    QVERIFY(fd >= 0);
+    QCOMPARE(::write(fd, "plain", 5), 5);
+    QCOMPARE(::close(fd), 0);
+    const QString shown = folder->path() + QStringLiteral("/\\xF2\\xE5\\xF1\\xF2.txt");
+
+    if (way == QLatin1String("command line")) {
+        window->setPath(kolvex::ui::shownPath(native.toStdString()));
+    } else if (way == QLatin1String("drop")) {
+        QMimeData data;
+        data.setUrls({QUrl::fromEncoded("file://" + native.toPercentEncoding("/"))});
+        QDragEnterEvent enter(QPoint(320, 100), Qt::CopyAction, &data, Qt::LeftButton,
+                              Qt::NoModifier);
+        QApplication::sendEvent(window.get(), &enter);
+        QVERIFY2(enter.isAccepted(), qPrintable(data.urls().value(0).toString()));
+        QDropEvent drop(QPointF(320, 100), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(window.get(), &drop);
+    } else {
+        control<QLineEdit>("txtFile")->setFocus();
+        QTest::keyClicks(control<QLineEdit>("txtFile"), shown);
+    }
+    QCOMPARE(control<QLineEdit>("txtFile")->text(), shown);
+    QCOMPARE(state(), kPlainFile);
+
+    const auto contentOf = [&] {
+        QFile in;
+        const int readFd = ::open(native.constData(), O_RDONLY | O_CLOEXEC);
+        if (readFd < 0 || !in.open(readFd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+            return QByteArray();
+        }
+        return in.readAll();
+    };
+    typePasswords(QStringLiteral("p"), QStringLiteral("p"));
+    click("cmdEncrypt");
+    QVERIFY(messages.empty());
+    QCOMPARE(state(), kSealedFile);
+    QVERIFY(contentOf().startsWith("[Kolvex]"));
+    click("cmdDecrypt");
+    QVERIFY(messages.empty());
+    QCOMPARE(contentOf(), QByteArray("plain"));
+    // Nothing else beside it, counted by the system: Qt's listing leaves such names out.
+    DIR* listing = ::opendir(folderBytes.constData());
+    QVERIFY(listing);
+    int entries = 0;
+    while (const dirent* entry = ::readdir(listing)) {
+        entries += std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0;
+    }
+    ::closedir(listing);
+    QCOMPARE(entries, 1);
 }
 
 // A folder whose files answer nothing while the gate stands (tests/support/SlowFiles.cpp, linked
