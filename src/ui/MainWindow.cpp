@@ -17,6 +17,7 @@
 #include "ui/PathText.h"
 #include "ui/Twips.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QDragEnterEvent>
 #include <QDropEvent>
@@ -31,6 +32,7 @@
 #include <QShortcut>
 #include <QUrl>
 #include <cerrno>
+#include <algorithm>
 #include <new>
 #include <optional>
 #include <system_error>
@@ -444,6 +446,13 @@ void MainWindow::runOperation(Operation operation, const QString& progressLabel)
     // change it: the window goes, unasked.
     if (closeAsked_) {
         close();
+        // Hidden since the close, it no longer ends the program as the last window shown would.
+        const QWidgetList windows = QApplication::topLevelWidgets();
+        if (QApplication::quitOnLastWindowClosed() &&
+            std::none_of(windows.begin(), windows.end(),
+                         [](const QWidget* window) { return window->isVisible(); })) {
+            QCoreApplication::quit();
+        }
         return;
     }
     // Reported with the ordinary pointer back, once the controls show the file's state. A work
