@@ -12,12 +12,15 @@
 #include <QAccessible>
 #include <QApplication>
 #include <QDialogButtonBox>
+#include <QDir>
+#include <QFile>
 #include <QFileDialog>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QProcess>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollBar>
@@ -552,6 +555,62 @@ private slots:
         about->close();
         QDir::setCurrent(QDir::tempPath());
         QVERIFY(QDir(documents).removeRecursively());
+    }
+
+    // The window manager's close (WM_DELETE_WINDOW through the X server, as a click on the
+    // title bar's close button sends it) while the progress dialog shows: it reaches the
+    // window, which goes at once, and the work stops with the file left as it was.
+    void closedByTheWindowManagerDuringTheWork() {
+        if (!onX11()) {
+            QSKIP("the window manager's close is X11's; this run is not on X11");
+        }
+        QTemporaryDir folder;
+        const QString path = folder.filePath(QStringLiteral("large.bin"));
+        {
+            QFile large(path);
+            QVERIFY(large.open(QIODevice::WriteOnly));
+            QVERIFY(large.resize(qint64{3} << 30)); // sparse: read at memory speed
+        }
+        kolvex::ui::MainWindow window;
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        window.setPath(path);
+        window.findChild<QLineEdit*>(QStringLiteral("txtPassword1"))->setText(QStringLiteral("p"));
+        window.findChild<QLineEdit*>(QStringLiteral("txtPassword2"))->setText(QStringLiteral("p"));
+        auto* encrypt = window.findChild<QPushButton*>(QStringLiteral("cmdEncrypt"));
+        QTRY_VERIFY(encrypt->isEnabled());
+
+        bool sent = false;
+        bool goneAtOnce = false;
+        QTimer poll;
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            auto* dialog = window.findChild<QProgressDialog*>();
+            if (sent || dialog == nullptr || !dialog->isVisible()) {
+                return;
+            }
+            sent = true;
+            xcb_client_message_event_t close{};
+            close.response_type = XCB_CLIENT_MESSAGE;
+            close.format = 32;
+            close.window = static_cast<xcb_window_t>(window.winId());
+            close.type = atom("WM_PROTOCOLS");
+            close.data.data32[0] = atom("WM_DELETE_WINDOW");
+            close.data.data32[1] = XCB_CURRENT_TIME;
+            xcb_send_event(x11(), 0, close.window, XCB_EVENT_MASK_NO_EVENT,
+                           reinterpret_cast<const char*>(&close));
+            xcb_flush(x11());
+            goneAtOnce = QTest::qWaitFor([&] { return !window.isVisible(); }, 1000);
+        });
+        poll.start(20);
+        QTest::mouseClick(encrypt, Qt::LeftButton);
+        QVERIFY(sent);
+        QVERIFY(goneAtOnce);
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.size(), qint64{3} << 30);
+        QCOMPARE(file.read(8), QByteArray(8, '\0'));
+        QCOMPARE(QDir(folder.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                 QStringList{QStringLiteral("large.bin")});
     }
 
 private:

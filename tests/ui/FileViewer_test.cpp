@@ -473,6 +473,9 @@ private slots:
 #if defined(__SANITIZE_ADDRESS__)
         QSKIP("an address limit cannot be set under the address sanitizer");
 #else
+        if (QGuiApplication::platformName() == QLatin1String("xcb")) {
+            QSKIP("the child would share the parent's X11 connection; this case runs offscreen");
+        }
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("huge.bin"));
         QFile huge(path);
@@ -607,6 +610,9 @@ private slots:
 
     // Hundreds of MiB are not copied: a message says so, and the clipboard keeps what it held.
     void refusesToCopyAHugeSelection() {
+        if (QGuiApplication::platformName() == QLatin1String("xcb")) {
+            QSKIP("the child would share the parent's X11 connection; this case runs offscreen");
+        }
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("huge.bin"));
         QFile huge(path);
