@@ -463,6 +463,22 @@ private slots:
                                 kolvex::ui::centredEdge(screen.height(),
                                                         window.frameGeometry().height())));
         qInfo() << "frame" << window.frameGeometry() << "client" << window.geometry();
+
+        // The viewer likewise, shown over the main window as the view button shows it.
+        QTemporaryDir folder;
+        QFile file(folder.filePath(QStringLiteral("a.txt")));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.close();
+        whileModal([&] { kolvex::ui::FileViewer::showFile(&window, file.fileName()); },
+                   [&](QWidget& viewer) {
+                       QTRY_VERIFY(viewer.frameGeometry().height() > viewer.height());
+                       const QPoint centred =
+                           screen.topLeft() +
+                           QPoint(kolvex::ui::centredEdge(screen.width(), viewer.frameGeometry().width()),
+                                  kolvex::ui::centredEdge(screen.height(),
+                                                          viewer.frameGeometry().height()));
+                       QTRY_COMPARE(viewer.frameGeometry().topLeft(), centred);
+                   });
     }
 
     // The about window and the viewer ask for no task bar entry; the main window keeps its own.
