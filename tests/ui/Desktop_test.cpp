@@ -494,6 +494,9 @@ private slots:
         QWidget* about = QApplication::activeWindow();
         QTRY_VERIFY((about = QApplication::activeWindow()) && about->objectName() == "Form1");
         QVERIFY(hasState(*about, "_NET_WM_STATE_SKIP_TASKBAR"));
+        // No caption, so no name for window lists either; Qt would give it the program's.
+        QCOMPARE(x11Property(*about, "_NET_WM_NAME"), QByteArray());
+        QCOMPARE(x11Property(*about, "WM_NAME"), QByteArray());
         about->close();
 
         QTemporaryDir folder;
