@@ -183,12 +183,33 @@ void TextView::select(std::uint64_t start, std::uint64_t end) {
     scrollTo(cursor_, Scroll::ToMiddle);
     scrollTo(anchor_, Scroll::ToMiddle);
     viewport()->update();
+    offerSelection();
 }
 
 void TextView::selectAll() {
     anchor_ = 0;
     cursor_ = file().size();
     viewport()->update();
+    offerSelection();
+}
+
+std::optional<QString> TextView::selectedText() const {
+    const std::uint64_t start = selectionStart();
+    const std::uint64_t end = selectionEnd();
+    QString copied;
+    copied.reserve(static_cast<qsizetype>(end - start));
+    walk(start, [&](std::uint64_t offset, unsigned char code) {
+        if (offset == end) {
+            return false;
+        }
+        copied.append(QChar(static_cast<char16_t>(fromWindows1251(code))));
+        return true;
+    });
+    // A part that can no longer be read is not copied as if it were the whole.
+    if (static_cast<std::uint64_t>(copied.size()) != end - start) {
+        return std::nullopt;
+    }
+    return copied;
 }
 
 void TextView::copy() {
@@ -202,22 +223,29 @@ void TextView::copy() {
         return;
     }
     try {
-        QString copied;
-        copied.reserve(static_cast<qsizetype>(end - start));
-        walk(start, [&](std::uint64_t offset, unsigned char code) {
-            if (offset == end) {
-                return false;
-            }
-            copied.append(QChar(static_cast<char16_t>(fromWindows1251(code))));
-            return true;
-        });
-        // A part that can no longer be read is not copied as if it were the whole.
-        if (static_cast<std::uint64_t>(copied.size()) == end - start) {
-            QGuiApplication::clipboard()->setText(copied);
+        if (const std::optional<QString> copied = selectedText()) {
+            QGuiApplication::clipboard()->setText(*copied);
         }
     } catch (const std::bad_alloc&) {
         showExclamation(this, QStringLiteral("Не удалось скопировать выделенное: недостаточно памяти."),
                         QStringLiteral("Norvane(R) Kolvex"));
+    }
+}
+
+// The selection also goes to the primary selection, for a middle click elsewhere, as it is
+// made: silently left out when it is too large or cannot be read.
+void TextView::offerSelection() {
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    const std::uint64_t start = selectionStart();
+    const std::uint64_t end = selectionEnd();
+    if (!clipboard->supportsSelection() || start == end || end - start > kCopyLimit) {
+        return;
+    }
+    try {
+        if (const std::optional<QString> selected = selectedText()) {
+            clipboard->setText(*selected, QClipboard::Selection);
+        }
+    } catch (const std::bad_alloc&) {
     }
 }
 
@@ -392,6 +420,18 @@ void TextView::keyPressEvent(QKeyEvent* event) {
         cursor_ = moved(*event);
         scrollTo(cursor_, Scroll::Least);
         viewport()->update();
+        offerSelection();
+        return;
+    }
+    // Ctrl+Home and Ctrl+End take the caret to the text's start or end, so that a selection with
+    // Shift begins there.
+    if ((event->modifiers() & ~Qt::KeypadModifier) == Qt::ControlModifier &&
+        (event->key() == Qt::Key_Home || event->key() == Qt::Key_End)) {
+        anchor_ = cursor_ = event->key() == Qt::Key_Home ? 0 : file().size();
+        verticalScrollBar()->setValue(event->key() == Qt::Key_Home ? verticalScrollBar()->minimum()
+                                                                   : verticalScrollBar()->maximum());
+        horizontalScrollBar()->setValue(horizontalScrollBar()->minimum());
+        viewport()->update();
         return;
     }
     QAbstractScrollArea::keyPressEvent(event);
@@ -407,6 +447,13 @@ void TextView::mousePressEvent(QMouseEvent* event) {
         anchor_ = cursor_;
     }
     viewport()->update();
+}
+
+void TextView::mouseReleaseEvent(QMouseEvent* event) {
+    if (event->button() == Qt::LeftButton) {
+        offerSelection();
+    }
+    QAbstractScrollArea::mouseReleaseEvent(event);
 }
 
 void TextView::mouseMoveEvent(QMouseEvent* event) {

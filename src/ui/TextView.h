@@ -3,9 +3,11 @@
 #include "runtime/ByteSearch.h"
 
 #include <QAbstractScrollArea>
+#include <QString>
 #include <QTimer>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace kolvex {
@@ -66,6 +68,7 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
 
 private:
@@ -83,6 +86,9 @@ private:
     enum class Scroll { Least, ToMiddle };
     void scrollTo(std::uint64_t offset, Scroll scroll);
     qreal columnWidth() const;
+    // The selected bytes as their Windows-1251 characters; nothing when a part cannot be read.
+    std::optional<QString> selectedText() const;
+    void offerSelection();
     int rows() const;
     std::uint64_t columns() const;
     void updateScrollBars();

@@ -580,6 +580,19 @@ private slots:
             view.copy();
             QCOMPARE(QApplication::clipboard()->text(), QStringLiteral("first line\r\nsecond"));
 
+            // Ctrl+Home and Ctrl+End take the caret along: Shift with them then selects from
+            // there, whatever was clicked before.
+            QTest::mouseClick(view.viewport(), Qt::LeftButton, {}, cell(3, 1));
+            QTest::keyClick(&view, Qt::Key_Home, Qt::ControlModifier);
+            QTest::keyClick(&view, Qt::Key_End, Qt::ShiftModifier | Qt::ControlModifier);
+            QCOMPARE(view.selectionStart(), 0u);
+            QCOMPARE(view.selectionEnd(), 39u);
+            QTest::mouseClick(view.viewport(), Qt::LeftButton, {}, cell(3, 1));
+            QTest::keyClick(&view, Qt::Key_End, Qt::ControlModifier);
+            QTest::keyClick(&view, Qt::Key_Left, Qt::ShiftModifier);
+            QCOMPARE(view.selectionStart(), 38u);
+            QCOMPARE(view.selectionEnd(), 39u);
+
             // Right of a line's end is its end, and a CR LF is one step.
             QTest::mouseClick(view.viewport(), Qt::LeftButton, {}, cell(20, 0));
             QTest::keyClick(&view, Qt::Key_Right, Qt::ShiftModifier);
@@ -608,11 +621,36 @@ private slots:
         QVERIFY(shown);
     }
 
+    // What is selected, by the mouse, by keys or all at once, is also the primary selection that
+    // a middle click pastes elsewhere; the clipboard is left to Ctrl+C.
+    void selectionGoesToThePrimarySelection() {
+        if (!QApplication::clipboard()->supportsSelection()) {
+            QSKIP("this platform has no primary selection; the run on X11 has");
+        }
+        kolvex::ui::TextView view;
+        showAt(view, "first line\nsecond line");
+        QApplication::clipboard()->setText(QStringLiteral("clipboard"));
+        const int lineHeight = view.fontMetrics().lineSpacing();
+        const qreal charWidth = QFontMetricsF(view.font()).horizontalAdvance(QLatin1Char('0'));
+        const auto cell = [&](int column, int row) {
+            return QPoint(static_cast<int>(column * charWidth + 1), row * lineHeight + 2);
+        };
+        QTest::mousePress(view.viewport(), Qt::LeftButton, {}, cell(6, 0));
+        QTest::mouseMove(view.viewport(), cell(3, 1));
+        QTest::mouseRelease(view.viewport(), Qt::LeftButton, {}, cell(3, 1));
+        QTRY_COMPARE(QApplication::clipboard()->text(QClipboard::Selection),
+                     QStringLiteral("line\nsec"));
+        QTest::keyClick(&view, Qt::Key_Right, Qt::ShiftModifier);
+        QTRY_COMPARE(QApplication::clipboard()->text(QClipboard::Selection),
+                     QStringLiteral("line\nseco"));
+        view.selectAll();
+        QTRY_COMPARE(QApplication::clipboard()->text(QClipboard::Selection),
+                     QStringLiteral("first line\nsecond line"));
+        QCOMPARE(QApplication::clipboard()->text(), QStringLiteral("clipboard"));
+    }
+
     // Hundreds of MiB are not copied: a message says so, and the clipboard keeps what it held.
     void refusesToCopyAHugeSelection() {
-        if (QGuiApplication::platformName() == QLatin1String("xcb")) {
-            QSKIP("the child would share the parent's X11 connection; this case runs offscreen");
-        }
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("huge.bin"));
         QFile huge(path);
