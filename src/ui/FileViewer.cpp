@@ -158,13 +158,23 @@ void FileViewer::showState(ViewedFile::State state) {
     }
     fileCheck_.stop();
     const std::string native = pathBytes(path_);
-    changeNotice_->setText(
-        state == ViewedFile::State::Changed
-            ? QStringLiteral("Файл изменён другой программой, пока он открыт здесь. Показано "
-                             "только прочитанное до изменения; чтобы увидеть новое содержимое, "
-                             "откройте просмотр снова.")
-            : describeFailure(FileError(FileError::Step::Read, native, textView_->file().readError())) +
-                  QStringLiteral(" Показано только прочитанное раньше."));
+    const QString onlyRead = QStringLiteral(" Показано только прочитанное до изменения; чтобы "
+                                            "увидеть новое содержимое, откройте просмотр снова.");
+    switch (state) {
+    case ViewedFile::State::Changed:
+        changeNotice_->setText(
+            QStringLiteral("Файл изменён другой программой, пока он открыт здесь.") + onlyRead);
+        break;
+    case ViewedFile::State::Gone:
+        changeNotice_->setText(QStringLiteral("Файл удалён или переименован, пока он открыт "
+                                              "здесь. Показано только прочитанное раньше."));
+        break;
+    default:
+        changeNotice_->setText(
+            describeFailure(FileError(FileError::Step::Read, native, textView_->file().readError())) +
+            QStringLiteral(" Показано только прочитанное раньше."));
+        break;
+    }
     changeNotice_->show();
 }
 

@@ -760,15 +760,20 @@ private slots:
         QVERIFY(messages_.empty());
     }
 
-    // A file appended to while shown: the window says so, and goes on showing what it read.
+    // A file appended to or deleted while shown: the window says which, and goes on showing
+    // what it read.
     void saysWhenTheFileChangesWhileShown_data() {
         QTest::addColumn<bool>("large");
-        QTest::newRow("held whole") << false;
-        QTest::newRow("read block by block") << true;
+        QTest::addColumn<bool>("deleted");
+        QTest::newRow("held whole") << false << false;
+        QTest::newRow("read block by block") << true << false;
+        QTest::newRow("deleted, held whole") << false << true;
+        QTest::newRow("deleted, read block by block") << true << true;
     }
 
     void saysWhenTheFileChangesWhileShown() {
         QFETCH(bool, large);
+        QFETCH(bool, deleted);
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("growing.txt"));
         const QByteArray content = large ? largeText() : QByteArray("first line\nsecond line\n");
@@ -780,14 +785,20 @@ private slots:
             const QString firstLine = view.lineText(0);
             QVERIFY(!notice->isVisible());
             QFile file(path);
-            QVERIFY(file.open(QIODevice::Append));
-            QVERIFY(file.write("appended\n") == 9);
-            file.close();
+            if (deleted) {
+                QVERIFY(file.remove());
+            } else {
+                QVERIFY(file.open(QIODevice::Append));
+                QVERIFY(file.write("appended\n") == 9);
+                file.close();
+            }
             QTRY_VERIFY(notice->isVisible());
             QCOMPARE(notice->text(),
-                     QStringLiteral("Файл изменён другой программой, пока он открыт здесь. "
-                                    "Показано только прочитанное до изменения; чтобы увидеть "
-                                    "новое содержимое, откройте просмотр снова."));
+                     deleted ? QStringLiteral("Файл удалён или переименован, пока он открыт здесь. "
+                                              "Показано только прочитанное раньше.")
+                             : QStringLiteral("Файл изменён другой программой, пока он открыт здесь. "
+                                              "Показано только прочитанное до изменения; чтобы "
+                                              "увидеть новое содержимое, откройте просмотр снова."));
             QCOMPARE(view.lineText(0), firstLine);
             QVERIFY(view.lineCount() <= content.count('\n') + 1);
             view.selectAll();
