@@ -52,6 +52,29 @@ template <typename Function> Function next(const char* name) {
     return reinterpret_cast<Function>(dlsym(RTLD_NEXT, name));
 }
 
+// A call on a path: waits first when the path is under the slow folder.
+template <typename Call> auto onPath(const char* path, Call call) {
+    if (underSlowFolder(path)) {
+        waitAtGate();
+    }
+    return call();
+}
+
+// An open: waits first likewise, and marks the descriptor it gives as slow or not.
+template <typename Call> int opening(const char* path, Call call) {
+    const int fd = onPath(path, call);
+    track(fd, underSlowFolder(path));
+    return fd;
+}
+
+// A call on a descriptor: waits first when it was opened under the slow folder.
+template <typename Call> auto onDescriptor(int fd, Call call) {
+    if (slow(fd)) {
+        waitAtGate();
+    }
+    return call();
+}
+
 mode_t modeOf(int flags, va_list arguments) {
     return (flags & (O_CREAT | O_TMPFILE)) != 0 ? static_cast<mode_t>(va_arg(arguments, int)) : 0;
 }
@@ -61,32 +84,25 @@ mode_t modeOf(int flags, va_list arguments) {
 extern "C" {
 
 int stat(const char* path, struct stat* status) {
-    if (underSlowFolder(path)) {
-        waitAtGate();
-    }
-    return next<int (*)(const char*, struct stat*)>("stat")(path, status);
+    return onPath(path, [&] { return next<int (*)(const char*, struct stat*)>("stat")(path, status); });
 }
 
 int lstat(const char* path, struct stat* status) {
-    if (underSlowFolder(path)) {
-        waitAtGate();
-    }
-    return next<int (*)(const char*, struct stat*)>("lstat")(path, status);
+    return onPath(path, [&] { return next<int (*)(const char*, struct stat*)>("lstat")(path, status); });
 }
 
 int fstatat(int dirfd, const char* path, struct stat* status, int flags) {
-    if (underSlowFolder(path)) {
-        waitAtGate();
-    }
-    return next<int (*)(int, const char*, struct stat*, int)>("fstatat")(dirfd, path, status, flags);
+    return onPath(path, [&] {
+        return next<int (*)(int, const char*, struct stat*, int)>("fstatat")(dirfd, path, status,
+                                                                             flags);
+    });
 }
 
 int statx(int dirfd, const char* path, int flags, unsigned int mask, struct statx* status) {
-    if (underSlowFolder(path)) {
-        waitAtGate();
-    }
-    return next<int (*)(int, const char*, int, unsigned int, struct statx*)>("statx")(
-        dirfd, path, flags, mask, status);
+    return onPath(path, [&] {
+        return next<int (*)(int, const char*, int, unsigned int, struct statx*)>("statx")(
+            dirfd, path, flags, mask, status);
+    });
 }
 
 int open(const char* path, int flags, ...) {
@@ -94,13 +110,7 @@ int open(const char* path, int flags, ...) {
     va_start(arguments, flags);
     const mode_t mode = modeOf(flags, arguments);
     va_end(arguments);
-    const bool isSlow = underSlowFolder(path);
-    if (isSlow) {
-        waitAtGate();
-    }
-    const int fd = next<int (*)(const char*, int, ...)>("open")(path, flags, mode);
-    track(fd, isSlow);
-    return fd;
+    return opening(path, [&] { return next<int (*)(const char*, int, ...)>("open")(path, flags, mode); });
 }
 
 int open64(const char* path, int flags, ...) {
@@ -108,13 +118,8 @@ int open64(const char* path, int flags, ...) {
     va_start(arguments, flags);
     const mode_t mode = modeOf(flags, arguments);
     va_end(arguments);
-    const bool isSlow = underSlowFolder(path);
-    if (isSlow) {
-        waitAtGate();
-    }
-    const int fd = next<int (*)(const char*, int, ...)>("open64")(path, flags, mode);
-    track(fd, isSlow);
-    return fd;
+    return opening(path,
+                   [&] { return next<int (*)(const char*, int, ...)>("open64")(path, flags, mode); });
 }
 
 int openat(int dirfd, const char* path, int flags, ...) {
@@ -122,13 +127,9 @@ int openat(int dirfd, const char* path, int flags, ...) {
     va_start(arguments, flags);
     const mode_t mode = modeOf(flags, arguments);
     va_end(arguments);
-    const bool isSlow = underSlowFolder(path);
-    if (isSlow) {
-        waitAtGate();
-    }
-    const int fd = next<int (*)(int, const char*, int, ...)>("openat")(dirfd, path, flags, mode);
-    track(fd, isSlow);
-    return fd;
+    return opening(path, [&] {
+        return next<int (*)(int, const char*, int, ...)>("openat")(dirfd, path, flags, mode);
+    });
 }
 
 int close(int fd) {
@@ -155,31 +156,23 @@ int fcntl(int fd, int command, ...) {
 }
 
 ssize_t read(int fd, void* buffer, size_t count) {
-    if (slow(fd)) {
-        waitAtGate();
-    }
-    return next<ssize_t (*)(int, void*, size_t)>("read")(fd, buffer, count);
+    return onDescriptor(fd, [&] { return next<ssize_t (*)(int, void*, size_t)>("read")(fd, buffer, count); });
 }
 
 ssize_t pread(int fd, void* buffer, size_t count, off_t offset) {
-    if (slow(fd)) {
-        waitAtGate();
-    }
-    return next<ssize_t (*)(int, void*, size_t, off_t)>("pread")(fd, buffer, count, offset);
+    return onDescriptor(fd, [&] {
+        return next<ssize_t (*)(int, void*, size_t, off_t)>("pread")(fd, buffer, count, offset);
+    });
 }
 
 ssize_t pread64(int fd, void* buffer, size_t count, off_t offset) {
-    if (slow(fd)) {
-        waitAtGate();
-    }
-    return next<ssize_t (*)(int, void*, size_t, off_t)>("pread64")(fd, buffer, count, offset);
+    return onDescriptor(fd, [&] {
+        return next<ssize_t (*)(int, void*, size_t, off_t)>("pread64")(fd, buffer, count, offset);
+    });
 }
 
 int fstat(int fd, struct stat* status) {
-    if (slow(fd)) {
-        waitAtGate();
-    }
-    return next<int (*)(int, struct stat*)>("fstat")(fd, status);
+    return onDescriptor(fd, [&] { return next<int (*)(int, struct stat*)>("fstat")(fd, status); });
 }
 
 } // extern "C"

@@ -67,7 +67,8 @@ bool whileViewerShown(const std::function<void()>& action,
     timer.start(5);
     action();
     // The main window's click returns at once; its viewer comes once the file is open.
-    QTest::qWaitFor([&] { return shown && QApplication::activeModalWidget() == nullptr; }, 10000);
+    static_cast<void>(QTest::qWaitFor(
+        [&] { return shown && QApplication::activeModalWidget() == nullptr; }, 10000));
     return shown;
 }
 
@@ -103,6 +104,15 @@ void showAt(kolvex::ui::TextView& view, std::string content) {
     view.setContent(std::move(content));
     view.show();
     QVERIFY(QTest::qWaitForWindowExposed(&view));
+}
+
+// Where a click lands in the cell of that column and row.
+std::function<QPoint(int, int)> cellsOf(const kolvex::ui::TextView& view) {
+    const int lineHeight = view.fontMetrics().lineSpacing();
+    const qreal charWidth = QFontMetricsF(view.font()).horizontalAdvance(QLatin1Char('0'));
+    return [lineHeight, charWidth](int column, int row) {
+        return QPoint(static_cast<int>(column * charWidth + 1), row * lineHeight + 2);
+    };
 }
 
 kolvex::ui::TextView& textArea(FileViewer& viewer) {
@@ -553,11 +563,7 @@ private slots:
         writeFile(path, "first line\r\nsecond\tline\nthird line\rlast");
         const bool shown = viewWhileShown(path, [&](FileViewer& viewer) {
             kolvex::ui::TextView& view = textArea(viewer);
-            const int lineHeight = view.fontMetrics().lineSpacing();
-            const qreal charWidth = QFontMetricsF(view.font()).horizontalAdvance(QLatin1Char('0'));
-            const auto cell = [&](int column, int row) {
-                return QPoint(static_cast<int>(column * charWidth + 1), row * lineHeight + 2);
-            };
+            const auto cell = cellsOf(view);
             QTest::mousePress(view.viewport(), Qt::LeftButton, {}, cell(6, 0));
             QTest::mouseMove(view.viewport(), cell(3, 1));
             QTest::mouseRelease(view.viewport(), Qt::LeftButton, {}, cell(3, 1));
@@ -630,11 +636,7 @@ private slots:
         kolvex::ui::TextView view;
         showAt(view, "first line\nsecond line");
         QApplication::clipboard()->setText(QStringLiteral("clipboard"));
-        const int lineHeight = view.fontMetrics().lineSpacing();
-        const qreal charWidth = QFontMetricsF(view.font()).horizontalAdvance(QLatin1Char('0'));
-        const auto cell = [&](int column, int row) {
-            return QPoint(static_cast<int>(column * charWidth + 1), row * lineHeight + 2);
-        };
+        const auto cell = cellsOf(view);
         QTest::mousePress(view.viewport(), Qt::LeftButton, {}, cell(6, 0));
         QTest::mouseMove(view.viewport(), cell(3, 1));
         QTest::mouseRelease(view.viewport(), Qt::LeftButton, {}, cell(3, 1));
