@@ -31,7 +31,8 @@ bool FileQuery::start(std::function<std::function<void()>()> work) {
             const std::lock_guard lock(mailbox->mutex);
             if (FileQuery* query = mailbox->query) {
                 QMetaObject::invokeMethod(
-                    query, [query, question, take = std::move(take)] { query->deliver(question, take); },
+                    query,
+                    [query, question, take = std::move(take)] { query->deliver(question, take); },
                     Qt::QueuedConnection);
             }
         }).detach();

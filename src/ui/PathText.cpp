@@ -18,7 +18,8 @@ std::size_t validSequence(const std::string& text, std::size_t i) {
     unsigned char high = 0xBF;
     if (first < 0x80) {
         return 1;
-    } else if (first >= 0xC2 && first <= 0xDF) {
+    }
+    if (first >= 0xC2 && first <= 0xDF) {
         length = 2;
     } else if (first >= 0xE0 && first <= 0xEF) {
         length = 3;
@@ -58,7 +59,8 @@ int hexValue(QChar c) {
 
 // The byte of the escape "\xNN" at i, or -1: only the bytes shownPath escapes.
 int escapedByte(const QString& text, qsizetype i) {
-    if (i + 3 >= text.size() || text[i] != QLatin1Char(kBackslash) || text[i + 1] != QLatin1Char('x')) {
+    if (i + 3 >= text.size() || text[i] != QLatin1Char(kBackslash) ||
+        text[i + 1] != QLatin1Char('x')) {
         return -1;
     }
     const int high = hexValue(text[i + 2]);
@@ -71,7 +73,8 @@ int escapedByte(const QString& text, qsizetype i) {
 }
 
 QString escape(unsigned char byte) {
-    return QStringLiteral("\\x") + QString::number(byte, 16).toUpper().rightJustified(2, QLatin1Char('0'));
+    return QStringLiteral("\\x") +
+           QString::number(byte, 16).toUpper().rightJustified(2, QLatin1Char('0'));
 }
 
 } // namespace

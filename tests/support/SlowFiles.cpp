@@ -84,11 +84,13 @@ mode_t modeOf(int flags, va_list arguments) {
 extern "C" {
 
 int stat(const char* path, struct stat* status) {
-    return onPath(path, [&] { return next<int (*)(const char*, struct stat*)>("stat")(path, status); });
+    return onPath(path,
+                  [&] { return next<int (*)(const char*, struct stat*)>("stat")(path, status); });
 }
 
 int lstat(const char* path, struct stat* status) {
-    return onPath(path, [&] { return next<int (*)(const char*, struct stat*)>("lstat")(path, status); });
+    return onPath(path,
+                  [&] { return next<int (*)(const char*, struct stat*)>("lstat")(path, status); });
 }
 
 int fstatat(int dirfd, const char* path, struct stat* status, int flags) {
@@ -110,7 +112,8 @@ int open(const char* path, int flags, ...) {
     va_start(arguments, flags);
     const mode_t mode = modeOf(flags, arguments);
     va_end(arguments);
-    return opening(path, [&] { return next<int (*)(const char*, int, ...)>("open")(path, flags, mode); });
+    return opening(path,
+                   [&] { return next<int (*)(const char*, int, ...)>("open")(path, flags, mode); });
 }
 
 int open64(const char* path, int flags, ...) {
@@ -118,8 +121,8 @@ int open64(const char* path, int flags, ...) {
     va_start(arguments, flags);
     const mode_t mode = modeOf(flags, arguments);
     va_end(arguments);
-    return opening(path,
-                   [&] { return next<int (*)(const char*, int, ...)>("open64")(path, flags, mode); });
+    return opening(
+        path, [&] { return next<int (*)(const char*, int, ...)>("open64")(path, flags, mode); });
 }
 
 int openat(int dirfd, const char* path, int flags, ...) {
@@ -156,7 +159,8 @@ int fcntl(int fd, int command, ...) {
 }
 
 ssize_t read(int fd, void* buffer, size_t count) {
-    return onDescriptor(fd, [&] { return next<ssize_t (*)(int, void*, size_t)>("read")(fd, buffer, count); });
+    return onDescriptor(
+        fd, [&] { return next<ssize_t (*)(int, void*, size_t)>("read")(fd, buffer, count); });
 }
 
 ssize_t pread(int fd, void* buffer, size_t count, off_t offset) {
