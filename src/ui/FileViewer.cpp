@@ -79,7 +79,7 @@ FileViewer::FileViewer(QWidget* caller, const QString& path, std::unique_ptr<Vie
     : QDialog(caller, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::CustomizeWindowHint |
                           Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
       path_(path), textView_(new TextView(this)), findBar_(new FindBar(this)),
-      changeNotice_(new QLabel(this)), check_(new FileQuery(this)) {
+      changeNotice_(new QLabel(this)), check_(new FileQuery(this)), search_(new FileQuery(this)) {
     setObjectName(QStringLiteral("frmView"));
     // A title shows "[*]" only when doubled; a path holding it must still read exactly.
     QString shownPath = path;
@@ -119,6 +119,8 @@ FileViewer::FileViewer(QWidget* caller, const QString& path, std::unique_ptr<Vie
     fileCheck_.setInterval(kFileCheckInterval);
     connect(&fileCheck_, &QTimer::timeout, this, &FileViewer::checkFile);
     check_->setObjectName(QStringLiteral("fileCheck"));
+    search_->setObjectName(QStringLiteral("search"));
+    connect(search_, &FileQuery::settled, this, [this] { unsetCursor(); });
     fileCheck_.start();
     checkFile();
 }
@@ -128,6 +130,8 @@ void FileViewer::showEvent(QShowEvent* event) {
     centreByFrame(*this);
 }
 
+// The search reads the file off the window's thread, with the busy pointer over the viewer; a
+// newer search, or closing the viewer, drops its answer.
 void FileViewer::find(bool backward) {
     if (findBar_->text().isEmpty()) {
         findBar_->open();
@@ -135,13 +139,32 @@ void FileViewer::find(bool backward) {
     }
     // A text the code page cannot hold stands nowhere in the file.
     const std::optional<std::string> codes = toWindows1251(findBar_->text().toStdString());
-    const bool found =
-        codes && textView_->find(*codes,
-                                 findBar_->matchCase() ? ByteSearch::Case::Exact
-                                                       : ByteSearch::Case::Ignored,
-                                 backward);
-    findBar_->showResult(found);
-    checkFile();
+    if (!codes) {
+        findBar_->showResult(FindBar::Result::NotFound);
+        return;
+    }
+    const std::size_t length = codes->size();
+    const bool asked = search_->ask(
+        textView_->finder(*codes,
+                          findBar_->matchCase() ? ByteSearch::Case::Exact : ByteSearch::Case::Ignored,
+                          backward),
+        [this, length](std::optional<std::uint64_t> found) {
+            if (found) {
+                textView_->select(*found, *found + length);
+                findBar_->showResult(FindBar::Result::Found);
+            } else {
+                // What was not read before a change was not searched.
+                findBar_->showResult(textView_->file().state() == ViewedFile::State::Intact
+                                         ? FindBar::Result::NotFound
+                                         : FindBar::Result::NotFoundInWhatWasRead);
+            }
+            checkFile();
+        });
+    if (asked) {
+        setCursor(Qt::BusyCursor);
+    } else {
+        findBar_->showResult(FindBar::Result::NotFound);
+    }
 }
 
 void FileViewer::checkFile() {

@@ -61,6 +61,7 @@ private:
     QLabel* changeNotice_;
     QTimer fileCheck_;
     FileQuery* check_;
+    FileQuery* search_;
 };
 
 } // namespace kolvex::ui

@@ -2,7 +2,6 @@
 
 #include "runtime/CodePage.h"
 #include "runtime/ViewedText.h"
-#include "ui/BusyPointer.h"
 #include "ui/MessageBox.h"
 #include "ui/ViewText.h"
 
@@ -249,30 +248,27 @@ void TextView::offerSelection() {
     }
 }
 
-bool TextView::find(const std::string& codes, ByteSearch::Case letterCase, bool backward) {
-    const BusyPointer busy;
-    const ByteSearch search(codes, letterCase);
-    const ViewedFile& viewed = file();
-    const std::uint64_t size = viewed.size();
+std::function<std::optional<std::uint64_t>()>
+TextView::finder(const std::string& codes, ByteSearch::Case letterCase, bool backward) const {
     const std::uint64_t from = selectionStart();
-    std::optional<std::uint64_t> found;
-    if (backward) {
-        found = search.previous(viewed, 0, from);
-        if (!found && viewed.state() == ViewedFile::State::Intact) {
-            found = search.previous(viewed, from, size);
+    const std::uint64_t after = selectionStart() == selectionEnd() ? from : from + 1;
+    return [text = text_, search = ByteSearch(codes, letterCase), from, after, backward] {
+        const ViewedFile& viewed = text->file();
+        const std::uint64_t size = viewed.size();
+        std::optional<std::uint64_t> found;
+        if (backward) {
+            found = search.previous(viewed, 0, from);
+            if (!found && viewed.state() == ViewedFile::State::Intact) {
+                found = search.previous(viewed, from, size);
+            }
+        } else {
+            found = search.next(viewed, after, size);
+            if (!found && viewed.state() == ViewedFile::State::Intact) {
+                found = search.next(viewed, 0, after);
+            }
         }
-    } else {
-        const std::uint64_t after = selectionStart() == selectionEnd() ? from : from + 1;
-        found = search.next(viewed, after, size);
-        if (!found && viewed.state() == ViewedFile::State::Intact) {
-            found = search.next(viewed, 0, after);
-        }
-    }
-    if (!found) {
-        return false;
-    }
-    select(*found, *found + search.length());
-    return true;
+        return found;
+    };
 }
 
 // The line of a byte; for one the line index has not reached yet, it waits until it has.

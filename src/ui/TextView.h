@@ -6,6 +6,7 @@
 #include <QString>
 #include <QTimer>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -58,9 +59,12 @@ public:
     // kCopyLimit with a message.
     void copy();
 
-    // Finds codes after the selection's start (backward: before it), going round the text's end,
-    // and selects the match; false when there is none.
-    bool find(const std::string& codes, ByteSearch::Case letterCase, bool backward);
+    // A search for codes after the selection's start (backward: before it), going round the
+    // text's end: it gives where the match starts, or nothing. It reads the file and holds what
+    // it needs, so that it can run off the window's thread and outlive the view.
+    std::function<std::optional<std::uint64_t>()> finder(const std::string& codes,
+                                                         ByteSearch::Case letterCase,
+                                                         bool backward) const;
 
 protected:
     void paintEvent(QPaintEvent* event) override;

@@ -1,8 +1,10 @@
 #include "runtime/CodePage.h"
 #include "runtime/ViewedFile.h"
 #include "support/ShownMessage.h"
+#include "support/SlowFolder.h"
 #include "support/Unprivileged.h"
 #include "ui/Centring.h"
+#include "ui/FileQuery.h"
 #include "ui/FileViewer.h"
 #include "ui/MainWindow.h"
 #include "ui/MessageBox.h"
@@ -27,6 +29,7 @@
 #include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QElapsedTimer>
 #include <QTimer>
 #include <QWindow>
 #include <fcntl.h>
@@ -705,8 +708,9 @@ private slots:
             QVERIFY(bar->isVisible());
             QTRY_VERIFY(box->hasFocus());
             box->insert(QStringLiteral("привет")); // keyClicks takes Latin letters only
+            // The search runs off the window's thread: its answer comes a moment later.
             const auto selected = [&](qsizetype at) {
-                QCOMPARE(view.selectionStart(), static_cast<std::uint64_t>(at));
+                QTRY_COMPARE(view.selectionStart(), static_cast<std::uint64_t>(at));
                 QCOMPARE(view.selectionEnd(), static_cast<std::uint64_t>(at + 6));
                 const int line = static_cast<int>(at / 101);
                 const int top = view.verticalScrollBar()->value();
@@ -745,14 +749,14 @@ private slots:
 
             matchCase->setChecked(true);
             QTest::keyClick(&view, Qt::Key_F3);
-            QCOMPARE(result->text(), QStringLiteral("не найдено"));
+            QTRY_COMPARE(result->text(), QStringLiteral("не найдено"));
             QCOMPARE(view.selectionStart(), static_cast<std::uint64_t>(matches[0]));
             box->setText(QStringLiteral("пРИВЕТ"));
             QTest::keyClick(&view, Qt::Key_F3, Qt::ShiftModifier);
             selected(matches[1]);
             box->setText(QStringLiteral("日本"));
             QTest::keyClick(&view, Qt::Key_F3);
-            QCOMPARE(result->text(), QStringLiteral("не найдено"));
+            QTRY_COMPARE(result->text(), QStringLiteral("не найдено"));
 
             QTest::keyClick(box, Qt::Key_Escape);
             QVERIFY(!bar->isVisible());
@@ -760,6 +764,37 @@ private slots:
         });
         QVERIFY(shown);
         QVERIFY(messages_.empty());
+    }
+
+    // A search through a file system that does not answer: the viewer goes on meanwhile, can
+    // be closed, and takes the answer when the file system comes back.
+    void searchesOffTheWindowsThread() {
+        QTemporaryDir dir;
+        kolvex::test::SlowFolder share(dir.filePath(QStringLiteral("share")));
+        QByteArray content = largeText();
+        content.replace(content.size() - 9, 6, "needle");
+        const QString path = share.file(QStringLiteral("large.txt"), content);
+        const bool shown = viewWhileShown(path, [&](FileViewer& viewer) {
+            kolvex::ui::TextView& view = textArea(viewer);
+            auto* box = viewer.findChild<QLineEdit*>(QStringLiteral("txtFind"));
+            auto* search = viewer.findChild<kolvex::ui::FileQuery*>(QStringLiteral("search"));
+            QVERIFY(box && search);
+            box->setText(QStringLiteral("needle"));
+            viewer.activateWindow();
+            QVERIFY(QTest::qWaitForWindowActive(&viewer));
+            view.setFocus();
+            share.close(10);
+            QElapsedTimer clock;
+            clock.start();
+            QTest::keyClick(&view, Qt::Key_F3);
+            QVERIFY2(clock.elapsed() < 1000, qPrintable(QString::number(clock.elapsed())));
+            QVERIFY(search->pending());
+            QCOMPARE(viewer.cursor().shape(), Qt::BusyCursor);
+            share.open();
+            QTRY_COMPARE(view.selectionStart(), static_cast<std::uint64_t>(content.size() - 9));
+            QCOMPARE(viewer.cursor().shape(), Qt::ArrowCursor);
+        });
+        QVERIFY(shown);
     }
 
     // A file appended to or deleted while shown: the window says which, and goes on showing
@@ -803,6 +838,23 @@ private slots:
                                               "увидеть новое содержимое, откройте просмотр снова."));
             QCOMPARE(view.lineText(0), firstLine);
             QVERIFY(view.lineCount() <= content.count('\n') + 1);
+            // A search finds what is held; in a file read block by block it says that what was
+            // not read could not be searched.
+            auto* box = viewer.findChild<QLineEdit*>(QStringLiteral("txtFind"));
+            auto* result = viewer.findChild<QLabel*>(QStringLiteral("lblFindResult"));
+            box->setText(firstLine.left(8));
+            viewer.activateWindow();
+            QVERIFY(QTest::qWaitForWindowActive(&viewer));
+            view.setFocus();
+            QTest::keyClick(&view, Qt::Key_F3);
+            if (large) {
+                QTRY_COMPARE(result->text(),
+                             QStringLiteral("не найдено в прочитанном; остальное не просмотрено: "
+                                            "файл изменён"));
+            } else {
+                QTRY_COMPARE(view.selectionEnd(), std::uint64_t{8});
+                QCOMPARE(result->text(), QString());
+            }
             view.selectAll();
             QCOMPARE(view.selectionEnd(), static_cast<std::uint64_t>(content.size()));
         });

@@ -1,4 +1,5 @@
 #include "support/ShownMessage.h"
+#include "support/SlowFolder.h"
 #include "support/Unprivileged.h"
 #include "ui/AboutWindow.h"
 #include "ui/FileDialog.h"
@@ -25,19 +26,15 @@
 #include <QTimer>
 #include <QUrl>
 #include <QtTest>
-#include <chrono>
-#include <condition_variable>
 #include <cstdlib>
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
-#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -1012,63 +1009,10 @@ void MainWindowTest::namesThatAreNotUtf8() {
     QCOMPARE(entries, 1);
 }
 
-// A folder whose files answer nothing while the gate stands (tests/support/SlowFiles.cpp, linked
-// into this test); the gate falls on its own after a while, as a share that comes back, so that
-// a window that waits for it is slow rather than stuck.
-class SlowFolder {
-public:
-    explicit SlowFolder(const QString& path)
-        : path_(path), gate_(path + QStringLiteral(".gate")) {
-        QDir().mkpath(path_);
-    }
-    ~SlowFolder() {
-        open();
-        qunsetenv("KOLVEX_SLOW_FOLDER");
-        qunsetenv("KOLVEX_SLOW_GATE");
-    }
-    QString file(const QString& name, const QByteArray& content) const {
-        QFile out(path_ + QLatin1Char('/') + name);
-        if (!out.open(QIODevice::WriteOnly) || out.write(content) != content.size()) {
-            qFatal("cannot write %s", qPrintable(out.fileName()));
-        }
-        return out.fileName();
-    }
-    // From now on its files' calls wait, for seconds at most.
-    void close(int seconds) {
-        QFile(gate_).open(QIODevice::WriteOnly);
-        qputenv("KOLVEX_SLOW_FOLDER", QFile::encodeName(path_));
-        qputenv("KOLVEX_SLOW_GATE", QFile::encodeName(gate_));
-        opener_ = std::thread([this, seconds] {
-            std::unique_lock lock(mutex_);
-            opened_.wait_for(lock, std::chrono::seconds(seconds), [this] { return open_; });
-            QFile::remove(gate_);
-        });
-    }
-    void open() {
-        if (opener_.joinable()) {
-            {
-                const std::lock_guard lock(mutex_);
-                open_ = true;
-            }
-            opened_.notify_all();
-            opener_.join();
-        }
-        open_ = false;
-    }
-
-private:
-    QString path_;
-    QString gate_;
-    std::thread opener_;
-    std::mutex mutex_;
-    std::condition_variable opened_;
-    bool open_ = false;
-};
-
 // Under a window manager the window must answer its pings within a second; here, every turn of
 // the event loop must come within that.
 void MainWindowTest::aFileSystemThatDoesNotAnswerNeverHoldsTheWindow() {
-    SlowFolder share(folder->filePath(QStringLiteral("share")));
+    kolvex::test::SlowFolder share(folder->filePath(QStringLiteral("share")));
     const QString slow = share.file(QStringLiteral("slow.txt"), "[Kolvex]sealed");
     const QString fast = file(QStringLiteral("fast.txt"), "plain");
     auto* classification = window->findChild<FileQuery*>(QStringLiteral("classification"));
@@ -1135,7 +1079,7 @@ void MainWindowTest::aFileSystemThatDoesNotAnswerNeverHoldsTheWindow() {
 // The window closed while the work is stuck in a call that does not return: it goes at once,
 // and the window stops waiting for the work, which is left to end on its own.
 void MainWindowTest::closingWhileTheWorkIsStuck() {
-    SlowFolder share(folder->filePath(QStringLiteral("share")));
+    kolvex::test::SlowFolder share(folder->filePath(QStringLiteral("share")));
     const QString slow = share.file(QStringLiteral("slow.txt"), "plain");
     select(slow);
     typePasswords(QStringLiteral("p"), QStringLiteral("p"));
