@@ -146,7 +146,7 @@ ViewedFile::State ViewedFile::check() {
             const std::optional<FileStamp> named = FileStamp::ofPath(file_->path());
             if (file_->stamp() != opened_ || named != opened_) {
                 State expected = State::Intact;
-                state_.compare_exchange_strong(expected, State::Changed);
+                state_.compare_exchange_strong(expected, named ? State::Changed : State::Gone);
             }
         } catch (const FileError& failure) {
             fail(failure.error());

@@ -27,7 +27,8 @@ public:
     static constexpr std::size_t kBlockSize = std::size_t{256} << 10;
     static constexpr std::size_t kCachedBlocks = 64;
 
-    enum class State { Intact, Changed, Unreadable };
+    // Gone: the path names no file any more. Changed and Gone read nothing more, as Unreadable.
+    enum class State { Intact, Changed, Gone, Unreadable };
 
     // Opens path for viewing; FileError when it cannot be opened, or read when it is read whole.
     explicit ViewedFile(const std::string& path);
@@ -52,7 +53,7 @@ public:
     std::size_t read(std::uint64_t offset, char* out, std::size_t count) const;
 
     // Compares the file, through the descriptor and through its path, with what it was at
-    // opening. A change, once seen, stays.
+    // opening. A change, once seen, stays. May block on the file system.
     State check();
     State state() const noexcept { return state_.load(); }
     // The system's reason when the state is Unreadable.

@@ -57,6 +57,8 @@ AboutWindow::AboutWindow() : QWidget(nullptr, Qt::Dialog | Qt::FramelessWindowHi
     setPalette(colours);
     setAutoFillBackground(true);
     skipTaskBar(*this);
+    // It has no caption: window lists show no name for it either.
+    keepTitleEmpty(*this);
     // Taken from the keyboard too: Escape, Enter or Space close it.
     setFocusPolicy(Qt::StrongFocus);
 

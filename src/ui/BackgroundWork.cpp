@@ -1,15 +1,17 @@
 #include "ui/BackgroundWork.h"
 
+#include "ui/FileQuery.h"
+
 #include <QApplication>
 #include <QEvent>
 #include <QEventLoop>
-#include <QFutureWatcher>
 #include <QProgressDialog>
 #include <QShortcut>
 #include <QTimer>
 #include <QWidget>
-#include <QtConcurrent/QtConcurrentRun>
 #include <algorithm>
+#include <cerrno>
+#include <system_error>
 #include <utility>
 
 namespace kolvex::ui {
@@ -60,22 +62,25 @@ const QWidget* windowOf(QObject* object) {
 } // namespace
 
 BackgroundWork::BackgroundWork(QWidget* window, QString title, QString label)
-    : window_(window), title_(std::move(title)), label_(std::move(label)) {}
+    : window_(window), title_(std::move(title)), label_(std::move(label)),
+      shared_(std::make_shared<Shared>()) {}
 
-void BackgroundWork::run(const std::function<void(const Progress&)>& work) {
-    Progress progress;
-    progress.cancel = &cancel_;
-    progress.report = [this](std::uint64_t done, std::uint64_t total) {
-        done_ = done;
-        total_ = total;
-    };
+void BackgroundWork::cancel() noexcept {
+    shared_->cancel = true;
+    emit cancelled();
+}
 
+bool BackgroundWork::run(std::function<void(const Progress&)> work) {
+    // Not modal: a modal dialog would keep the window manager's close from reaching the window.
+    // The event filter keeps every other input away from the window instead.
     QProgressDialog dialog(label_, QStringLiteral("Отмена"), 0, 100, window_);
     dialog.setWindowTitle(title_);
-    dialog.setWindowModality(Qt::WindowModal);
+    dialog.setWindowModality(Qt::NonModal);
     dialog.setAutoClose(false);
     dialog.setAutoReset(false);
     dialog.setMinimumDuration(kDialogDelayMs);
+    // The dialog's own timer starts only with a value at its minimum.
+    dialog.setValue(0);
     connect(&dialog, &QProgressDialog::canceled, this, &BackgroundWork::cancel);
 
     // The percentage only once the dialog shows itself: a value set earlier would show it early.
@@ -87,16 +92,43 @@ void BackgroundWork::run(const std::function<void(const Progress&)>& work) {
     });
     refresh.start(kRefreshMs);
 
-    qApp->installEventFilter(this);
     QEventLoop loop;
-    QFutureWatcher<void> watcher;
-    connect(&watcher, &QFutureWatcher<void>::finished, &loop, &QEventLoop::quit);
-    watcher.setFuture(QtConcurrent::run([&work, &progress] { work(progress); }));
-    if (!watcher.isFinished()) {
-        loop.exec();
+    QTimer giveUp;
+    giveUp.setSingleShot(true);
+    giveUp.setInterval(kGiveUpMs);
+    connect(&giveUp, &QTimer::timeout, &loop, &QEventLoop::quit);
+    connect(this, &BackgroundWork::cancelled, &giveUp, [&giveUp] {
+        if (!giveUp.isActive()) {
+            giveUp.start();
+        }
+    });
+
+    bool ended = false;
+    FileQuery thread;
+    const bool started = thread.ask(
+        [shared = shared_, work = std::move(work)]() mutable {
+            Progress progress;
+            progress.cancel = &shared->cancel;
+            progress.report = [shared](std::uint64_t done, std::uint64_t total) {
+                shared->done = done;
+                shared->total = total;
+            };
+            work(progress);
+            // What the work holds (the password) goes now, on its own thread.
+            work = nullptr;
+            return true;
+        },
+        [&](bool) {
+            ended = true;
+            loop.quit();
+        });
+    if (!started) {
+        throw std::system_error(EAGAIN, std::generic_category(), "thread");
     }
-    watcher.waitForFinished();
+    qApp->installEventFilter(this);
+    loop.exec();
     qApp->removeEventFilter(this);
+    return ended;
 }
 
 bool BackgroundWork::eventFilter(QObject* watched, QEvent* event) {
@@ -108,8 +140,9 @@ bool BackgroundWork::eventFilter(QObject* watched, QEvent* event) {
 }
 
 int BackgroundWork::percent() const {
-    const std::uint64_t total = total_;
-    return total == 0 ? 0 : static_cast<int>(std::min<std::uint64_t>(done_, total) * 100 / total);
+    const std::uint64_t total = shared_->total;
+    return total == 0 ? 0
+                      : static_cast<int>(std::min<std::uint64_t>(shared_->done, total) * 100 / total);
 }
 
 } // namespace kolvex::ui

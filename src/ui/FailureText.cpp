@@ -1,8 +1,8 @@
 #include "ui/FailureText.h"
 
+#include "ui/PathText.h"
 #include "words/FailureWords.h"
 
-#include <QFile>
 #include <cerrno>
 #include <cstring>
 
@@ -49,10 +49,6 @@ QString stepText(Step step) {
                               "вернуть её версию на место не удалось");
     }
     return QStringLiteral("Не удалось обработать файл «%1»");
-}
-
-QString shownPath(const std::string& path) {
-    return QFile::decodeName(path.c_str());
 }
 
 } // namespace

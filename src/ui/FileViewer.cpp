@@ -6,15 +6,17 @@
 #include "ui/BusyPointer.h"
 #include "ui/Centring.h"
 #include "ui/FailureText.h"
+#include "ui/FileQuery.h"
 #include "ui/FindBar.h"
 #include "ui/MessageBox.h"
+#include "ui/PathText.h"
 #include "ui/TextView.h"
 #include "ui/Twips.h"
 #include "ui/ViewerKeys.h"
 #include "ui/X11Hints.h"
 
 #include <QApplication>
-#include <QFile>
+#include <QEventLoop>
 #include <QLabel>
 #include <QShortcut>
 #include <QVBoxLayout>
@@ -27,35 +29,57 @@ namespace {
 
 constexpr auto kFileCheckInterval = std::chrono::milliseconds(500);
 
-std::unique_ptr<ViewedText> openViewedText(const std::string& nativePath) {
-    try {
-        return std::make_unique<ViewedText>(std::make_unique<ViewedFile>(nativePath));
-    } catch (const std::bad_alloc&) {
-        // A file larger than the memory left is a failure to read it, not the program's end.
-        throw FileError(FileError::Step::Read, nativePath, ENOMEM);
-    }
-}
+const QString kTitle = QStringLiteral("Norvane(R) Kolvex");
 
 } // namespace
 
-void FileViewer::showFile(QWidget* caller, const QString& path) {
-    std::unique_ptr<ViewedText> text;
+FileViewer::Opened FileViewer::open(const std::string& nativePath) {
     try {
-        const BusyPointer busy;
-        text = openViewedText(QFile::encodeName(path).toStdString());
+        auto text = std::make_unique<ViewedText>(std::make_unique<ViewedFile>(nativePath));
+        // The first screen's piece, read here rather than by the first paint.
+        text->file().piece(0);
+        return Opened{std::move(text), QString()};
     } catch (const FileError& failure) {
-        showExclamation(caller, describeFailure(failure), QStringLiteral("Norvane(R) Kolvex"));
+        return Opened{nullptr, describeFailure(failure)};
+    } catch (const std::bad_alloc&) {
+        // A file larger than the memory left is a failure to read it, not the program's end.
+        return Opened{nullptr, describeFailure(FileError(FileError::Step::Read, nativePath, ENOMEM))};
+    }
+}
+
+void FileViewer::show(QWidget* caller, const QString& path, Opened opened) {
+    if (!opened.text) {
+        showExclamation(caller, opened.failure, kTitle);
         return;
     }
-    FileViewer viewer(caller, path, std::move(text));
+    FileViewer viewer(caller, path, std::move(opened.text));
     viewer.exec();
+}
+
+void FileViewer::showFile(QWidget* caller, const QString& path) {
+    Opened opened;
+    {
+        const BusyPointer busy;
+        FileQuery opening;
+        QEventLoop loop;
+        if (opening.ask([native = pathBytes(path)] { return open(native); },
+                        [&](Opened answer) {
+                            opened = std::move(answer);
+                            loop.quit();
+                        })) {
+            loop.exec();
+        } else {
+            opened.failure = QStringLiteral("Не удалось открыть просмотр: %1.").arg(systemReason(EAGAIN));
+        }
+    }
+    show(caller, path, std::move(opened));
 }
 
 FileViewer::FileViewer(QWidget* caller, const QString& path, std::unique_ptr<ViewedText> text)
     : QDialog(caller, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::CustomizeWindowHint |
                           Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
       path_(path), textView_(new TextView(this)), findBar_(new FindBar(this)),
-      changeNotice_(new QLabel(this)) {
+      changeNotice_(new QLabel(this)), check_(new FileQuery(this)), search_(new FileQuery(this)) {
     setObjectName(QStringLiteral("frmView"));
     // A title shows "[*]" only when doubled; a path holding it must still read exactly.
     QString shownPath = path;
@@ -94,6 +118,9 @@ FileViewer::FileViewer(QWidget* caller, const QString& path, std::unique_ptr<Vie
 
     fileCheck_.setInterval(kFileCheckInterval);
     connect(&fileCheck_, &QTimer::timeout, this, &FileViewer::checkFile);
+    check_->setObjectName(QStringLiteral("fileCheck"));
+    search_->setObjectName(QStringLiteral("search"));
+    connect(search_, &FileQuery::settled, this, [this] { unsetCursor(); });
     fileCheck_.start();
     checkFile();
 }
@@ -103,6 +130,8 @@ void FileViewer::showEvent(QShowEvent* event) {
     centreByFrame(*this);
 }
 
+// The search reads the file off the window's thread, with the busy pointer over the viewer; a
+// newer search, or closing the viewer, drops its answer.
 void FileViewer::find(bool backward) {
     if (findBar_->text().isEmpty()) {
         findBar_->open();
@@ -110,29 +139,65 @@ void FileViewer::find(bool backward) {
     }
     // A text the code page cannot hold stands nowhere in the file.
     const std::optional<std::string> codes = toWindows1251(findBar_->text().toStdString());
-    const bool found =
-        codes && textView_->find(*codes,
-                                 findBar_->matchCase() ? ByteSearch::Case::Exact
-                                                       : ByteSearch::Case::Ignored,
-                                 backward);
-    findBar_->showResult(found);
-    checkFile();
+    if (!codes) {
+        findBar_->showResult(FindBar::Result::NotFound);
+        return;
+    }
+    const std::size_t length = codes->size();
+    const bool asked = search_->ask(
+        textView_->finder(*codes,
+                          findBar_->matchCase() ? ByteSearch::Case::Exact : ByteSearch::Case::Ignored,
+                          backward),
+        [this, length](std::optional<std::uint64_t> found) {
+            if (found) {
+                textView_->select(*found, *found + length);
+                findBar_->showResult(FindBar::Result::Found);
+            } else {
+                // What was not read before a change was not searched.
+                findBar_->showResult(textView_->file().state() == ViewedFile::State::Intact
+                                         ? FindBar::Result::NotFound
+                                         : FindBar::Result::NotFoundInWhatWasRead);
+            }
+            checkFile();
+        });
+    if (asked) {
+        setCursor(Qt::BusyCursor);
+    } else {
+        findBar_->showResult(FindBar::Result::NotFound);
+    }
 }
 
 void FileViewer::checkFile() {
-    const ViewedFile::State state = textView_->file().check();
+    if (check_->pending()) {
+        return; // the one before has not come back yet
+    }
+    check_->ask([text = textView_->viewedText()] { return text->file().check(); },
+                [this](ViewedFile::State state) { showState(state); });
+}
+
+void FileViewer::showState(ViewedFile::State state) {
     if (state == ViewedFile::State::Intact) {
         return;
     }
     fileCheck_.stop();
-    const std::string native = QFile::encodeName(path_).toStdString();
-    changeNotice_->setText(
-        state == ViewedFile::State::Changed
-            ? QStringLiteral("Файл изменён другой программой, пока он открыт здесь. Показано "
-                             "только прочитанное до изменения; чтобы увидеть новое содержимое, "
-                             "откройте просмотр снова.")
-            : describeFailure(FileError(FileError::Step::Read, native, textView_->file().readError())) +
-                  QStringLiteral(" Показано только прочитанное раньше."));
+    const std::string native = pathBytes(path_);
+    const QString onlyRead = QStringLiteral(" Показано только прочитанное до изменения; чтобы "
+                                            "увидеть новое содержимое, откройте просмотр снова.");
+    switch (state) {
+    case ViewedFile::State::Changed:
+        changeNotice_->setText(
+            QStringLiteral("Файл изменён другой программой, пока он открыт здесь.") + onlyRead);
+        break;
+    case ViewedFile::State::Gone:
+        changeNotice_->setText(QStringLiteral("Файл удалён или переименован, пока он открыт "
+                                              "здесь. Показано только прочитанное раньше."));
+        break;
+    default:
+        changeNotice_->setText(
+            describeFailure(FileError(FileError::Step::Read, native, textView_->file().readError())) +
+            QStringLiteral(" Показано только прочитанное раньше."));
+        break;
+    }
     changeNotice_->show();
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "runtime/ViewedText.h"
+
 #include <QDialog>
 #include <QTimer>
 #include <memory>
@@ -8,12 +10,9 @@
 class QLabel;
 class QWidget;
 
-namespace kolvex {
-class ViewedText;
-}
-
 namespace kolvex::ui {
 
+class FileQuery;
 class FindBar;
 class TextView;
 
@@ -30,9 +29,19 @@ class FileViewer : public QDialog {
     Q_OBJECT
 
 public:
-    // The main window's view action: opens the file at path and shows it in a new viewer,
-    // modally, with the busy pointer during the opening. Returns when the viewer is closed. A file
-    // that cannot be opened is reported in a message box instead.
+    // A file opened for the viewer, with its first piece read: the text, or why there is none.
+    struct Opened {
+        std::unique_ptr<ViewedText> text;
+        QString failure;
+    };
+    // Opens the file at the path for viewing. It may block on the file system: never call it on
+    // the window's thread.
+    static Opened open(const std::string& nativePath);
+    // Shows what was opened in a new viewer, modally, and returns when the viewer is closed; a
+    // file that could not be opened is reported in a message box instead.
+    static void show(QWidget* caller, const QString& path, Opened opened);
+    // Both, for a caller that may wait: opens the file off the window's thread with the busy
+    // pointer, the windows going on meanwhile, then shows it.
     static void showFile(QWidget* caller, const QString& path);
 
 protected:
@@ -42,13 +51,17 @@ private:
     FileViewer(QWidget* caller, const QString& path, std::unique_ptr<ViewedText> text);
 
     void find(bool backward);
+    // Compares the file with what it was at opening, off the window's thread.
     void checkFile();
+    void showState(ViewedFile::State state);
 
     QString path_;
     TextView* textView_;
     FindBar* findBar_;
     QLabel* changeNotice_;
     QTimer fileCheck_;
+    FileQuery* check_;
+    FileQuery* search_;
 };
 
 } // namespace kolvex::ui

@@ -56,8 +56,19 @@ bool FindBar::matchCase() const {
     return matchCaseBox_->isChecked();
 }
 
-void FindBar::showResult(bool found) {
-    resultLabel_->setText(found ? QString() : QStringLiteral("не найдено"));
+void FindBar::showResult(Result result) {
+    switch (result) {
+    case Result::Found:
+        resultLabel_->clear();
+        break;
+    case Result::NotFound:
+        resultLabel_->setText(QStringLiteral("не найдено"));
+        break;
+    case Result::NotFoundInWhatWasRead:
+        resultLabel_->setText(QStringLiteral("не найдено в прочитанном; остальное не просмотрено: "
+                                             "файл изменён"));
+        break;
+    }
 }
 
 } // namespace kolvex::ui

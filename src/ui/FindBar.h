@@ -27,7 +27,8 @@ public:
     void open();
     QString text() const;
     bool matchCase() const;
-    void showResult(bool found);
+    enum class Result { Found, NotFound, NotFoundInWhatWasRead };
+    void showResult(Result result);
 
 signals:
     void findRequested(bool backward);

@@ -1,6 +1,5 @@
 #include "ui/MainWindow.h"
 
-#include "container/Classification.h"
 #include "runtime/Clock.h"
 #include "runtime/FileError.h"
 #include "runtime/Wipe.h"
@@ -11,15 +10,17 @@
 #include "ui/Centring.h"
 #include "ui/FailureText.h"
 #include "ui/FileDialog.h"
+#include "ui/FileQuery.h"
 #include "ui/FileViewer.h"
 #include "ui/Fonts.h"
 #include "ui/MessageBox.h"
+#include "ui/PathText.h"
 #include "ui/Twips.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QDragEnterEvent>
 #include <QDropEvent>
-#include <QFile>
 #include <QFileInfo>
 #include <QFont>
 #include <QIcon>
@@ -30,9 +31,12 @@
 #include <QPushButton>
 #include <QShortcut>
 #include <QUrl>
+#include <algorithm>
+#include <cerrno>
 #include <new>
 #include <optional>
 #include <system_error>
+#include <utility>
 
 namespace kolvex::ui {
 namespace {
@@ -80,10 +84,10 @@ QLabel* picture(QWidget* window, const char* name, const QString& artworkName,
     return control;
 }
 
-struct Report {
-    QString text;
-    QString title;
-};
+// How long an answer about the path may take before the pointer shows that the window waits.
+constexpr int kWaitingDelayMs = 300;
+
+using Report = MainWindow::Report;
 
 QString unchanged(const QString& text) {
     return text + QStringLiteral(" Файл не изменён.");
@@ -156,7 +160,10 @@ std::optional<QString> droppedPath(const QMimeData* data) {
     }
     for (const QUrl& url : data->urls()) {
         if (url.isLocalFile()) {
-            return url.toLocalFile();
+            // The name's bytes as the URL carries them, also those that are not UTF-8.
+            return shownPath(
+                QByteArray::fromPercentEncoding(url.path(QUrl::FullyEncoded).toLatin1())
+                    .toStdString());
         }
     }
     return std::nullopt;
@@ -200,6 +207,15 @@ MainWindow::MainWindow(QWidget* parent)
     leftPicture_ =
         picture(this, "Picture2", QStringLiteral("picture2"), twipsRect(0, 120, 2175, 2895));
     describeForAssistiveTechnology();
+    classification_ = new FileQuery(this);
+    classification_->setObjectName(QStringLiteral("classification"));
+    viewOpening_ = new FileQuery(this);
+    viewOpening_->setObjectName(QStringLiteral("viewOpening"));
+    waiting_.setSingleShot(true);
+    waiting_.setInterval(kWaitingDelayMs);
+    connect(&waiting_, &QTimer::timeout, this, [this] { setCursor(Qt::BusyCursor); });
+    connect(classification_, &FileQuery::settled, this, &MainWindow::showWaiting);
+    connect(viewOpening_, &FileQuery::settled, this, &MainWindow::showWaiting);
 
     setTabOrder(browseButton_, pathBox_);
     setTabOrder(pathBox_, encryptButton_);
@@ -253,11 +269,44 @@ void MainWindow::setPath(const QString& path) {
 }
 
 std::string MainWindow::selectedPath() const {
-    return QFile::encodeName(pathBox_->text()).toStdString();
+    return pathBytes(pathBox_->text());
 }
 
-void MainWindow::classify() {
-    const FileKind kind = kolvex::classify(selectedPath());
+void MainWindow::classify(Leftovers leftovers) {
+    // A view asked for the former path is not shown, and no button acts on the new one until
+    // its answer has come.
+    viewOpening_->drop();
+    encryptButton_->setEnabled(false);
+    decryptButton_->setEnabled(false);
+    viewButton_->setEnabled(false);
+    const std::string path = selectedPath();
+    if (path.empty()) {
+        classification_->drop();
+        showKind(FileKind::NoFile);
+        return;
+    }
+    const bool tidy = leftovers == Leftovers::DealWith;
+    const auto look = [path, tidy] {
+        Look found;
+        if (tidy) {
+            found.leftovers = kolvex::tidyLeftovers(path);
+        }
+        found.kind = kolvex::classify(path);
+        return found;
+    };
+    const auto take = [this](const Look& found) {
+        showKind(found.kind);
+        if (const QString told = describeLeftovers(found.leftovers); !told.isEmpty()) {
+            showExclamation(this, told, kTitle);
+        }
+    };
+    if (!classification_->ask(look, take)) {
+        showKind(FileKind::NoFile);
+    }
+    showWaiting();
+}
+
+void MainWindow::showKind(FileKind kind) {
     if (kind == FileKind::NoFile) {
         encryptButton_->setEnabled(false);
         decryptButton_->setEnabled(false);
@@ -267,28 +316,40 @@ void MainWindow::classify() {
         confirmationLabel_->setEnabled(false);
         confirmationBox_->setEnabled(false);
         confirmationBox_->clear();
+    } else {
+        const bool sealed = kind == FileKind::Sealed;
+        encryptButton_->setEnabled(!sealed);
+        decryptButton_->setEnabled(sealed);
+        confirmationLabel_->setEnabled(!sealed);
+        confirmationBox_->setEnabled(!sealed);
+        if (sealed) {
+            confirmationBox_->clear();
+        }
+        passwordLabel_->setEnabled(true);
+        passwordBox_->setEnabled(true);
+        browseButton_->setEnabled(true);
+        viewButton_->setEnabled(true);
+    }
+    // The work's report, with the controls showing what the work left.
+    if (std::optional<Report> report = std::exchange(report_, std::nullopt)) {
+        showExclamation(this, report->text, report->title);
+    }
+}
+
+// The busy pointer while an answer is pending for longer than a moment.
+void MainWindow::showWaiting() {
+    if (classification_->pending() || viewOpening_->pending()) {
+        if (!waiting_.isActive() && cursor().shape() != Qt::BusyCursor) {
+            waiting_.start();
+        }
         return;
     }
-    const bool sealed = kind == FileKind::Sealed;
-    encryptButton_->setEnabled(!sealed);
-    decryptButton_->setEnabled(sealed);
-    confirmationLabel_->setEnabled(!sealed);
-    confirmationBox_->setEnabled(!sealed);
-    if (sealed) {
-        confirmationBox_->clear();
-    }
-    passwordLabel_->setEnabled(true);
-    passwordBox_->setEnabled(true);
-    browseButton_->setEnabled(true);
-    viewButton_->setEnabled(true);
+    waiting_.stop();
+    unsetCursor();
 }
 
 void MainWindow::onPathChanged() {
-    classify();
-    const QString found = describeLeftovers(kolvex::tidyLeftovers(selectedPath()));
-    if (!found.isEmpty()) {
-        showExclamation(this, found, kTitle);
-    }
+    classify(Leftovers::DealWith);
 }
 
 void MainWindow::onBrowseClicked() {
@@ -310,7 +371,21 @@ void MainWindow::onDecryptClicked() {
 }
 
 void MainWindow::onViewClicked() {
-    FileViewer::showFile(this, pathBox_->text());
+    viewButton_->setEnabled(false);
+    const QString path = pathBox_->text();
+    const bool asked =
+        viewOpening_->ask([native = selectedPath()] { return FileViewer::open(native); },
+                          [this, path](FileViewer::Opened opened) {
+                              viewButton_->setEnabled(true);
+                              FileViewer::show(this, path, std::move(opened));
+                          });
+    if (!asked) {
+        viewButton_->setEnabled(true);
+        showExclamation(
+            this, QStringLiteral("Не удалось открыть просмотр: %1.").arg(systemReason(EAGAIN)),
+            kTitle);
+    }
+    showWaiting();
 }
 
 void MainWindow::onPasswordEntered() {
@@ -335,63 +410,107 @@ Outcome MainWindow::open(const std::string& path, const std::string& password,
     return kolvex::openSealedFile(path, password, progress);
 }
 
+namespace {
+
+Report notStarted(const std::system_error& failure) {
+    return Report{QStringLiteral("Не удалось начать работу: %1. Файл не изменён.")
+                      .arg(kolvex::ui::systemReason(failure.code().value())),
+                  kTitle};
+}
+
+// The report, after what the work found left beside the file by an interrupted run; a report of
+// its own when the work has nothing to say.
+std::optional<Report> withLeftovers(std::optional<Report> report,
+                                    const std::vector<kolvex::Leftover>& leftovers) {
+    const QString found = describeLeftovers(leftovers);
+    if (found.isEmpty()) {
+        return report;
+    }
+    if (!report) {
+        return Report{found, kTitle};
+    }
+    report->text = found + QStringLiteral("\n\n") + report->text;
+    return report;
+}
+
+} // namespace
+
 void MainWindow::runOperation(Operation operation, const QString& progressLabel) {
-    std::optional<Report> report;
-    std::vector<kolvex::Leftover> leftovers; // told by the work's thread, read once it ended
+    // Written by the work's thread; read only once the work has ended.
+    const auto report = std::make_shared<std::optional<Report>>();
+    bool ended = false;
     {
         const BusyPointer busy;
+        viewOpening_->drop();
         encryptButton_->setEnabled(false);
         decryptButton_->setEnabled(false);
         viewButton_->setEnabled(false);
         browseButton_->setEnabled(false);
         repaint();
-        // What the work needs, taken from the controls here: it must not touch them.
+        // What the work needs, taken from the controls here: it must not touch them. The work
+        // owns it, so that a work left to end on its own still has it; the password is wiped
+        // when the work lets it go.
         const std::string path = selectedPath();
-        std::string password = passwordBox_->text().toStdString();
-        const kolvex::WipeOnExit wipePassword(password);
+        const std::shared_ptr<std::string> password(
+            new std::string(passwordBox_->text().toStdString()), [](std::string* text) {
+                kolvex::wipe(*text);
+                delete text; // NOLINT(cppcoreguidelines-owning-memory): the deleter of a shared_ptr
+            });
         BackgroundWork work(this, kTitle,
                             progressLabel.arg(QFileInfo(pathBox_->text()).fileName()));
         work_ = &work;
-        work.run([&](const kolvex::Progress& shown) {
-            kolvex::Progress progress = shown;
-            progress.leftover = [&leftovers](const kolvex::Leftover& leftover) {
-                leftovers.push_back(leftover);
-            };
-            try {
-                report = reportOf(operation(path, password, progress));
-            } catch (const kolvex::FileError& failure) {
-                report = Report{describeOperationFailure(failure), kTitle};
-            } catch (const std::bad_alloc&) {
-                report = reportOf(Outcome::OutOfMemory);
-            } catch (const std::system_error& failure) {
-                // The work's threads could not be started: nothing was replaced.
-                report = Report{QStringLiteral("Не удалось начать работу: %1. Файл не изменён.")
-                                    .arg(kolvex::ui::systemReason(failure.code().value())),
-                                kTitle};
-            }
-        });
+        try {
+            ended = work.run([operation, path, password, report](const kolvex::Progress& shown) {
+                std::vector<kolvex::Leftover> leftovers;
+                kolvex::Progress progress = shown;
+                progress.leftover = [&leftovers](const kolvex::Leftover& leftover) {
+                    leftovers.push_back(leftover);
+                };
+                try {
+                    *report = reportOf(operation(path, *password, progress));
+                } catch (const kolvex::FileError& failure) {
+                    *report = Report{describeOperationFailure(failure), kTitle};
+                } catch (const std::bad_alloc&) {
+                    *report = reportOf(Outcome::OutOfMemory);
+                } catch (const std::system_error& failure) {
+                    // The work's threads could not be started: nothing was replaced.
+                    *report = notStarted(failure);
+                }
+                *report = withLeftovers(*report, leftovers);
+            });
+        } catch (const std::system_error& failure) {
+            ended = true;
+            *report = notStarted(failure);
+        }
         work_ = nullptr;
-        classify();
     }
-    // Closed during the work, which has now left the file intact: the window goes, unasked.
+    // Closed during the work, which has now left the file intact or is stuck where it cannot
+    // change it: the window goes, unasked.
     if (closeAsked_) {
         close();
+        // Hidden since the close, it no longer ends the program as the last window shown would.
+        const QWidgetList windows = QApplication::topLevelWidgets();
+        if (QApplication::quitOnLastWindowClosed() &&
+            std::none_of(windows.begin(), windows.end(),
+                         [](const QWidget* window) { return window->isVisible(); })) {
+            QCoreApplication::quit();
+        }
         return;
     }
-    // Reported with the ordinary pointer back, after the controls show the file's state.
-    const QString found = describeLeftovers(leftovers);
-    if (report) {
-        showExclamation(this, found.isEmpty() ? report->text : found + "\n\n" + report->text,
-                        report->title);
-    } else if (!found.isEmpty()) {
-        showExclamation(this, found, kTitle);
+    // Reported with the ordinary pointer back, once the controls show the file's state. A work
+    // given up after a cancel says nothing more: it was cancelled.
+    if (ended) {
+        report_ = *report;
     }
+    classify();
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {
     if (work_ != nullptr) {
+        // The window goes at once; the program ends once the work has left the file intact.
         work_->cancel();
         closeAsked_ = true;
+        hide();
         event->ignore();
         return;
     }

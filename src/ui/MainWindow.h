@@ -1,9 +1,14 @@
 #pragma once
 
+#include "container/Classification.h"
+#include "container/Leftovers.h"
 #include "container/Sealing.h"
 
+#include <QTimer>
 #include <QWidget>
+#include <optional>
 #include <string>
+#include <vector>
 
 class QCloseEvent;
 class QDragEnterEvent;
@@ -16,6 +21,7 @@ class QPushButton;
 namespace kolvex::ui {
 
 class BackgroundWork;
+class FileQuery;
 
 // The main window: pick a file, see whether it is sealed, seal or open it with a password.
 // Which controls are enabled is the only record of what the path names.
@@ -34,6 +40,10 @@ class BackgroundWork;
 //   lblPassword2   confirmationLabel_
 //   Picture1       rightPicture_
 //   Picture2       leftPicture_
+//
+// What the path names is asked off the window's thread (the FileQuery "classification"), and so
+// is the viewer's opening ("viewOpening"): meanwhile the buttons that act on the path are
+// disabled and, after a moment, the pointer shows that the window waits.
 class MainWindow : public QWidget {
     Q_OBJECT
 
@@ -43,6 +53,12 @@ public:
     // Puts the path in the path box, as if it had been typed there.
     void setPath(const QString& path);
 
+    // A message for the user after the work: its text and its window's title.
+    struct Report {
+        QString text;
+        QString title;
+    };
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
@@ -50,8 +66,19 @@ protected:
     void dropEvent(QDropEvent* event) override;
 
 private:
+    // Whether a look at the path also deals with what an interrupted run left beside the file:
+    // when a path is chosen, not again after the work, which told of them itself.
+    enum class Leftovers { Ignore, DealWith };
+    // What the look at a path found.
+    struct Look {
+        kolvex::FileKind kind = kolvex::FileKind::NoFile;
+        std::vector<kolvex::Leftover> leftovers;
+    };
+    // Asks what the path names; showKind() takes the answer.
+    void classify(Leftovers leftovers = Leftovers::Ignore);
     // Enables the controls that fit what the path names: no file, a plain or a sealed file.
-    void classify();
+    void showKind(kolvex::FileKind kind);
+    void showWaiting();
     // A new path: classified, and what an interrupted run left beside its file dealt with.
     void onPathChanged();
     void onBrowseClicked();
@@ -89,6 +116,10 @@ private:
     QLabel* rightPicture_;
     QLabel* leftPicture_;
 
+    FileQuery* classification_;
+    FileQuery* viewOpening_;
+    QTimer waiting_;                 // shows the busy pointer when an answer is slow to come
+    std::optional<Report> report_;   // the work's report, shown once the file's state is known
     BackgroundWork* work_ = nullptr; // the operation running, if any
     bool closeAsked_ = false;        // closed during the work: closes once it has ended
 };

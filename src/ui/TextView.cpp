@@ -2,7 +2,6 @@
 
 #include "runtime/CodePage.h"
 #include "runtime/ViewedText.h"
-#include "ui/BusyPointer.h"
 #include "ui/MessageBox.h"
 #include "ui/ViewText.h"
 
@@ -69,7 +68,7 @@ void TextView::setContent(std::string bytes) {
         std::make_unique<ViewedFile>(std::move(bytes), ViewedFile::InMemory{})));
 }
 
-void TextView::setViewedText(std::unique_ptr<ViewedText> text) {
+void TextView::setViewedText(std::shared_ptr<ViewedText> text) {
     text_ = std::move(text);
     anchor_ = cursor_ = 0;
     verticalScrollBar()->setValue(0);
@@ -183,12 +182,33 @@ void TextView::select(std::uint64_t start, std::uint64_t end) {
     scrollTo(cursor_, Scroll::ToMiddle);
     scrollTo(anchor_, Scroll::ToMiddle);
     viewport()->update();
+    offerSelection();
 }
 
 void TextView::selectAll() {
     anchor_ = 0;
     cursor_ = file().size();
     viewport()->update();
+    offerSelection();
+}
+
+std::optional<QString> TextView::selectedText() const {
+    const std::uint64_t start = selectionStart();
+    const std::uint64_t end = selectionEnd();
+    QString copied;
+    copied.reserve(static_cast<qsizetype>(end - start));
+    walk(start, [&](std::uint64_t offset, unsigned char code) {
+        if (offset == end) {
+            return false;
+        }
+        copied.append(QChar(static_cast<char16_t>(fromWindows1251(code))));
+        return true;
+    });
+    // A part that can no longer be read is not copied as if it were the whole.
+    if (static_cast<std::uint64_t>(copied.size()) != end - start) {
+        return std::nullopt;
+    }
+    return copied;
 }
 
 void TextView::copy() {
@@ -202,18 +222,8 @@ void TextView::copy() {
         return;
     }
     try {
-        QString copied;
-        copied.reserve(static_cast<qsizetype>(end - start));
-        walk(start, [&](std::uint64_t offset, unsigned char code) {
-            if (offset == end) {
-                return false;
-            }
-            copied.append(QChar(static_cast<char16_t>(fromWindows1251(code))));
-            return true;
-        });
-        // A part that can no longer be read is not copied as if it were the whole.
-        if (static_cast<std::uint64_t>(copied.size()) == end - start) {
-            QGuiApplication::clipboard()->setText(copied);
+        if (const std::optional<QString> copied = selectedText()) {
+            QGuiApplication::clipboard()->setText(*copied);
         }
     } catch (const std::bad_alloc&) {
         showExclamation(this, QStringLiteral("Не удалось скопировать выделенное: недостаточно памяти."),
@@ -221,30 +231,44 @@ void TextView::copy() {
     }
 }
 
-bool TextView::find(const std::string& codes, ByteSearch::Case letterCase, bool backward) {
-    const BusyPointer busy;
-    const ByteSearch search(codes, letterCase);
-    const ViewedFile& viewed = file();
-    const std::uint64_t size = viewed.size();
+// The selection also goes to the primary selection, for a middle click elsewhere, as it is
+// made: silently left out when it is too large or cannot be read.
+void TextView::offerSelection() {
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    const std::uint64_t start = selectionStart();
+    const std::uint64_t end = selectionEnd();
+    if (!clipboard->supportsSelection() || start == end || end - start > kCopyLimit) {
+        return;
+    }
+    try {
+        if (const std::optional<QString> selected = selectedText()) {
+            clipboard->setText(*selected, QClipboard::Selection);
+        }
+    } catch (const std::bad_alloc&) {
+    }
+}
+
+std::function<std::optional<std::uint64_t>()>
+TextView::finder(const std::string& codes, ByteSearch::Case letterCase, bool backward) const {
     const std::uint64_t from = selectionStart();
-    std::optional<std::uint64_t> found;
-    if (backward) {
-        found = search.previous(viewed, 0, from);
-        if (!found && viewed.state() == ViewedFile::State::Intact) {
-            found = search.previous(viewed, from, size);
+    const std::uint64_t after = selectionStart() == selectionEnd() ? from : from + 1;
+    return [text = text_, search = ByteSearch(codes, letterCase), from, after, backward] {
+        const ViewedFile& viewed = text->file();
+        const std::uint64_t size = viewed.size();
+        std::optional<std::uint64_t> found;
+        if (backward) {
+            found = search.previous(viewed, 0, from);
+            if (!found && viewed.state() == ViewedFile::State::Intact) {
+                found = search.previous(viewed, from, size);
+            }
+        } else {
+            found = search.next(viewed, after, size);
+            if (!found && viewed.state() == ViewedFile::State::Intact) {
+                found = search.next(viewed, 0, after);
+            }
         }
-    } else {
-        const std::uint64_t after = selectionStart() == selectionEnd() ? from : from + 1;
-        found = search.next(viewed, after, size);
-        if (!found && viewed.state() == ViewedFile::State::Intact) {
-            found = search.next(viewed, 0, after);
-        }
-    }
-    if (!found) {
-        return false;
-    }
-    select(*found, *found + search.length());
-    return true;
+        return found;
+    };
 }
 
 // The line of a byte; for one the line index has not reached yet, it waits until it has.
@@ -392,6 +416,18 @@ void TextView::keyPressEvent(QKeyEvent* event) {
         cursor_ = moved(*event);
         scrollTo(cursor_, Scroll::Least);
         viewport()->update();
+        offerSelection();
+        return;
+    }
+    // Ctrl+Home and Ctrl+End take the caret to the text's start or end, so that a selection with
+    // Shift begins there.
+    if ((event->modifiers() & ~Qt::KeypadModifier) == Qt::ControlModifier &&
+        (event->key() == Qt::Key_Home || event->key() == Qt::Key_End)) {
+        anchor_ = cursor_ = event->key() == Qt::Key_Home ? 0 : file().size();
+        verticalScrollBar()->setValue(event->key() == Qt::Key_Home ? verticalScrollBar()->minimum()
+                                                                   : verticalScrollBar()->maximum());
+        horizontalScrollBar()->setValue(horizontalScrollBar()->minimum());
+        viewport()->update();
         return;
     }
     QAbstractScrollArea::keyPressEvent(event);
@@ -407,6 +443,13 @@ void TextView::mousePressEvent(QMouseEvent* event) {
         anchor_ = cursor_;
     }
     viewport()->update();
+}
+
+void TextView::mouseReleaseEvent(QMouseEvent* event) {
+    if (event->button() == Qt::LeftButton) {
+        offerSelection();
+    }
+    QAbstractScrollArea::mouseReleaseEvent(event);
 }
 
 void TextView::mouseMoveEvent(QMouseEvent* event) {

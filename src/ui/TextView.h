@@ -3,9 +3,12 @@
 #include "runtime/ByteSearch.h"
 
 #include <QAbstractScrollArea>
+#include <QString>
 #include <QTimer>
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace kolvex {
@@ -34,8 +37,10 @@ public:
     // A text held in memory.
     void setContent(std::string bytes);
     // A file opened for viewing, with its lines.
-    void setViewedText(std::unique_ptr<ViewedText> text);
+    void setViewedText(std::shared_ptr<ViewedText> text);
     ViewedFile& file() const;
+    // The file with its lines, for work on it that may outlive the view.
+    const std::shared_ptr<ViewedText>& viewedText() const { return text_; }
 
     // The characters shown, one per cell (see shownCell; a tab stays a tab), of the lines found so
     // far; for tests and small texts.
@@ -54,9 +59,12 @@ public:
     // kCopyLimit with a message.
     void copy();
 
-    // Finds codes after the selection's start (backward: before it), going round the text's end,
-    // and selects the match; false when there is none.
-    bool find(const std::string& codes, ByteSearch::Case letterCase, bool backward);
+    // A search for codes after the selection's start (backward: before it), going round the
+    // text's end: it gives where the match starts, or nothing. It reads the file and holds what
+    // it needs, so that it can run off the window's thread and outlive the view.
+    std::function<std::optional<std::uint64_t>()> finder(const std::string& codes,
+                                                         ByteSearch::Case letterCase,
+                                                         bool backward) const;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -64,6 +72,7 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
 
 private:
@@ -81,12 +90,15 @@ private:
     enum class Scroll { Least, ToMiddle };
     void scrollTo(std::uint64_t offset, Scroll scroll);
     qreal columnWidth() const;
+    // The selected bytes as their Windows-1251 characters; nothing when a part cannot be read.
+    std::optional<QString> selectedText() const;
+    void offerSelection();
     int rows() const;
     std::uint64_t columns() const;
     void updateScrollBars();
     void followIndex();
 
-    std::unique_ptr<ViewedText> text_;
+    std::shared_ptr<ViewedText> text_;
     std::uint64_t anchor_ = 0;
     std::uint64_t cursor_ = 0;
     QTimer indexTimer_;

@@ -21,7 +21,8 @@ protected:
         }
         const auto* key = static_cast<QKeyEvent*>(event);
         const Qt::KeyboardModifiers modifiers = key->modifiers() & ~Qt::KeypadModifier;
-        if (modifiers != Qt::NoModifier && modifiers != Qt::ControlModifier) {
+        // With Ctrl the view itself moves its caret too.
+        if (modifiers != Qt::NoModifier) {
             return false;
         }
         QScrollBar* vertical = view_.verticalScrollBar();

@@ -124,6 +124,10 @@ TEST_F(ViewedFileTest, SeesAChangeThroughTheReadAndThroughThePath) {
     test::writeFile(file("other.bin"), "other");
     test::fs::rename(file("other.bin"), file("big.bin"));
     EXPECT_EQ(viewed.check(), ViewedFile::State::Changed);
+    // A path that names nothing any more: gone, not changed.
+    ViewedFile removed(file("big.bin").string());
+    test::fs::remove(file("big.bin"));
+    EXPECT_EQ(removed.check(), ViewedFile::State::Gone);
 }
 
 // A small file is held whole: a later change is reported, and the whole content stays shown.

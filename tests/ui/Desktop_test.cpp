@@ -12,12 +12,15 @@
 #include <QAccessible>
 #include <QApplication>
 #include <QDialogButtonBox>
+#include <QDir>
+#include <QFile>
 #include <QFileDialog>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QProcess>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollBar>
@@ -375,8 +378,14 @@ private slots:
         // The earliest moment after the show, as a screenshot taken at once sees it: where each
         // scroll bar stands, the window shows the bar, not text.
         QStringList hidden;
-        QTimer::singleShot(0, [&] {
+        // The file is opened off the window's thread first: looked for at every turn of the loop.
+        QTimer atOnce;
+        QObject::connect(&atOnce, &QTimer::timeout, [&] {
             QWidget* viewer = QApplication::activeModalWidget();
+            if (viewer == nullptr || !viewer->isVisible()) {
+                return;
+            }
+            atOnce.stop();
             auto* view = viewer->findChild<QAbstractScrollArea*>(QStringLiteral("rtfView"));
             const QImage shown = viewer->grab().toImage();
             for (QScrollBar* bar : {view->verticalScrollBar(), view->horizontalScrollBar()}) {
@@ -400,6 +409,7 @@ private slots:
                 }
             }
         });
+        atOnce.start(0);
         // Without an owner, as the window tests show it; and without a window manager the window
         // is shown and painted at once.
         whileModal([&] { kolvex::ui::FileViewer::showFile(nullptr, path); },
@@ -453,6 +463,22 @@ private slots:
                                 kolvex::ui::centredEdge(screen.height(),
                                                         window.frameGeometry().height())));
         qInfo() << "frame" << window.frameGeometry() << "client" << window.geometry();
+
+        // The viewer likewise, shown over the main window as the view button shows it.
+        QTemporaryDir folder;
+        QFile file(folder.filePath(QStringLiteral("a.txt")));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.close();
+        whileModal([&] { kolvex::ui::FileViewer::showFile(&window, file.fileName()); },
+                   [&](QWidget& viewer) {
+                       QTRY_VERIFY(viewer.frameGeometry().height() > viewer.height());
+                       const QPoint centred =
+                           screen.topLeft() +
+                           QPoint(kolvex::ui::centredEdge(screen.width(), viewer.frameGeometry().width()),
+                                  kolvex::ui::centredEdge(screen.height(),
+                                                          viewer.frameGeometry().height()));
+                       QTRY_COMPARE(viewer.frameGeometry().topLeft(), centred);
+                   });
     }
 
     // The about window and the viewer ask for no task bar entry; the main window keeps its own.
@@ -468,6 +494,9 @@ private slots:
         QWidget* about = QApplication::activeWindow();
         QTRY_VERIFY((about = QApplication::activeWindow()) && about->objectName() == "Form1");
         QVERIFY(hasState(*about, "_NET_WM_STATE_SKIP_TASKBAR"));
+        // No caption, so no name for window lists either; Qt would give it the program's.
+        QCOMPARE(x11Property(*about, "_NET_WM_NAME"), QByteArray());
+        QCOMPARE(x11Property(*about, "WM_NAME"), QByteArray());
         about->close();
 
         QTemporaryDir folder;
@@ -545,6 +574,62 @@ private slots:
         about->close();
         QDir::setCurrent(QDir::tempPath());
         QVERIFY(QDir(documents).removeRecursively());
+    }
+
+    // The window manager's close (WM_DELETE_WINDOW through the X server, as a click on the
+    // title bar's close button sends it) while the progress dialog shows: it reaches the
+    // window, which goes at once, and the work stops with the file left as it was.
+    void closedByTheWindowManagerDuringTheWork() {
+        if (!onX11()) {
+            QSKIP("the window manager's close is X11's; this run is not on X11");
+        }
+        QTemporaryDir folder;
+        const QString path = folder.filePath(QStringLiteral("large.bin"));
+        {
+            QFile large(path);
+            QVERIFY(large.open(QIODevice::WriteOnly));
+            QVERIFY(large.resize(qint64{3} << 30)); // sparse: read at memory speed
+        }
+        kolvex::ui::MainWindow window;
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        window.setPath(path);
+        window.findChild<QLineEdit*>(QStringLiteral("txtPassword1"))->setText(QStringLiteral("p"));
+        window.findChild<QLineEdit*>(QStringLiteral("txtPassword2"))->setText(QStringLiteral("p"));
+        auto* encrypt = window.findChild<QPushButton*>(QStringLiteral("cmdEncrypt"));
+        QTRY_VERIFY(encrypt->isEnabled());
+
+        bool sent = false;
+        bool goneAtOnce = false;
+        QTimer poll;
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            auto* dialog = window.findChild<QProgressDialog*>();
+            if (sent || dialog == nullptr || !dialog->isVisible()) {
+                return;
+            }
+            sent = true;
+            xcb_client_message_event_t close{};
+            close.response_type = XCB_CLIENT_MESSAGE;
+            close.format = 32;
+            close.window = static_cast<xcb_window_t>(window.winId());
+            close.type = atom("WM_PROTOCOLS");
+            close.data.data32[0] = atom("WM_DELETE_WINDOW");
+            close.data.data32[1] = XCB_CURRENT_TIME;
+            xcb_send_event(x11(), 0, close.window, XCB_EVENT_MASK_NO_EVENT,
+                           reinterpret_cast<const char*>(&close));
+            xcb_flush(x11());
+            goneAtOnce = QTest::qWaitFor([&] { return !window.isVisible(); }, 1000);
+        });
+        poll.start(20);
+        QTest::mouseClick(encrypt, Qt::LeftButton);
+        QVERIFY(sent);
+        QVERIFY(goneAtOnce);
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.size(), qint64{3} << 30);
+        QCOMPARE(file.read(8), QByteArray(8, '\0'));
+        QCOMPARE(QDir(folder.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                 QStringList{QStringLiteral("large.bin")});
     }
 
 private:

@@ -1,8 +1,10 @@
 #include "runtime/CodePage.h"
 #include "runtime/ViewedFile.h"
 #include "support/ShownMessage.h"
+#include "support/SlowFolder.h"
 #include "support/Unprivileged.h"
 #include "ui/Centring.h"
+#include "ui/FileQuery.h"
 #include "ui/FileViewer.h"
 #include "ui/MainWindow.h"
 #include "ui/MessageBox.h"
@@ -27,6 +29,7 @@
 #include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QElapsedTimer>
 #include <QTimer>
 #include <QWindow>
 #include <fcntl.h>
@@ -54,17 +57,21 @@ bool whileViewerShown(const std::function<void()>& action,
                       const std::function<void(FileViewer&)>& inspect) {
     bool shown = false;
     QTimer timer;
-    timer.setSingleShot(true);
+    // Looked for until it shows: the file is opened off the window's thread first.
     QObject::connect(&timer, &QTimer::timeout, [&] {
         auto* viewer = qobject_cast<FileViewer*>(QApplication::activeModalWidget());
-        if (viewer) {
+        if (viewer && viewer->isVisible()) {
+            timer.stop();
             shown = true;
             inspect(*viewer);
             viewer->close();
         }
     });
-    timer.start(0);
+    timer.start(5);
     action();
+    // The main window's click returns at once; its viewer comes once the file is open.
+    static_cast<void>(QTest::qWaitFor(
+        [&] { return shown && QApplication::activeModalWidget() == nullptr; }, 10000));
     return shown;
 }
 
@@ -100,6 +107,15 @@ void showAt(kolvex::ui::TextView& view, std::string content) {
     view.setContent(std::move(content));
     view.show();
     QVERIFY(QTest::qWaitForWindowExposed(&view));
+}
+
+// Where a click lands in the cell of that column and row.
+std::function<QPoint(int, int)> cellsOf(const kolvex::ui::TextView& view) {
+    const int lineHeight = view.fontMetrics().lineSpacing();
+    const qreal charWidth = QFontMetricsF(view.font()).horizontalAdvance(QLatin1Char('0'));
+    return [lineHeight, charWidth](int column, int row) {
+        return QPoint(static_cast<int>(column * charWidth + 1), row * lineHeight + 2);
+    };
 }
 
 kolvex::ui::TextView& textArea(FileViewer& viewer) {
@@ -397,9 +413,10 @@ private slots:
         window.findChild<QLineEdit*>(QStringLiteral("txtFile"))->setText(path);
         window.findChild<QLineEdit*>(QStringLiteral("txtPassword1"))->setText(QStringLiteral("pw"));
         window.findChild<QLineEdit*>(QStringLiteral("txtPassword2"))->setText(QStringLiteral("pw"));
-        const QStringList before = controlsOf(window);
         auto* viewButton = window.findChild<QPushButton*>(QStringLiteral("cmdView"));
-        QVERIFY(viewButton && viewButton->isEnabled());
+        QVERIFY(viewButton);
+        QTRY_VERIFY(viewButton->isEnabled());
+        const QStringList before = controlsOf(window);
 
         const bool shown =
             whileViewerShown([&] { QTest::mouseClick(viewButton, Qt::LeftButton); },
@@ -469,6 +486,9 @@ private slots:
 #if defined(__SANITIZE_ADDRESS__)
         QSKIP("an address limit cannot be set under the address sanitizer");
 #else
+        if (QGuiApplication::platformName() == QLatin1String("xcb")) {
+            QSKIP("the child would share the parent's X11 connection; this case runs offscreen");
+        }
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("huge.bin"));
         QFile huge(path);
@@ -546,11 +566,7 @@ private slots:
         writeFile(path, "first line\r\nsecond\tline\nthird line\rlast");
         const bool shown = viewWhileShown(path, [&](FileViewer& viewer) {
             kolvex::ui::TextView& view = textArea(viewer);
-            const int lineHeight = view.fontMetrics().lineSpacing();
-            const qreal charWidth = QFontMetricsF(view.font()).horizontalAdvance(QLatin1Char('0'));
-            const auto cell = [&](int column, int row) {
-                return QPoint(static_cast<int>(column * charWidth + 1), row * lineHeight + 2);
-            };
+            const auto cell = cellsOf(view);
             QTest::mousePress(view.viewport(), Qt::LeftButton, {}, cell(6, 0));
             QTest::mouseMove(view.viewport(), cell(3, 1));
             QTest::mouseRelease(view.viewport(), Qt::LeftButton, {}, cell(3, 1));
@@ -572,6 +588,19 @@ private slots:
             QTest::keyClick(&view, Qt::Key_Left, Qt::ShiftModifier);
             view.copy();
             QCOMPARE(QApplication::clipboard()->text(), QStringLiteral("first line\r\nsecond"));
+
+            // Ctrl+Home and Ctrl+End take the caret along: Shift with them then selects from
+            // there, whatever was clicked before.
+            QTest::mouseClick(view.viewport(), Qt::LeftButton, {}, cell(3, 1));
+            QTest::keyClick(&view, Qt::Key_Home, Qt::ControlModifier);
+            QTest::keyClick(&view, Qt::Key_End, Qt::ShiftModifier | Qt::ControlModifier);
+            QCOMPARE(view.selectionStart(), 0u);
+            QCOMPARE(view.selectionEnd(), 39u);
+            QTest::mouseClick(view.viewport(), Qt::LeftButton, {}, cell(3, 1));
+            QTest::keyClick(&view, Qt::Key_End, Qt::ControlModifier);
+            QTest::keyClick(&view, Qt::Key_Left, Qt::ShiftModifier);
+            QCOMPARE(view.selectionStart(), 38u);
+            QCOMPARE(view.selectionEnd(), 39u);
 
             // Right of a line's end is its end, and a CR LF is one step.
             QTest::mouseClick(view.viewport(), Qt::LeftButton, {}, cell(20, 0));
@@ -599,6 +628,30 @@ private slots:
                      QStringLiteral("first line\r\nsecond\tline\nthird line\rlast"));
         });
         QVERIFY(shown);
+    }
+
+    // What is selected, by the mouse, by keys or all at once, is also the primary selection that
+    // a middle click pastes elsewhere; the clipboard is left to Ctrl+C.
+    void selectionGoesToThePrimarySelection() {
+        if (!QApplication::clipboard()->supportsSelection()) {
+            QSKIP("this platform has no primary selection; the run on X11 has");
+        }
+        kolvex::ui::TextView view;
+        showAt(view, "first line\nsecond line");
+        QApplication::clipboard()->setText(QStringLiteral("clipboard"));
+        const auto cell = cellsOf(view);
+        QTest::mousePress(view.viewport(), Qt::LeftButton, {}, cell(6, 0));
+        QTest::mouseMove(view.viewport(), cell(3, 1));
+        QTest::mouseRelease(view.viewport(), Qt::LeftButton, {}, cell(3, 1));
+        QTRY_COMPARE(QApplication::clipboard()->text(QClipboard::Selection),
+                     QStringLiteral("line\nsec"));
+        QTest::keyClick(&view, Qt::Key_Right, Qt::ShiftModifier);
+        QTRY_COMPARE(QApplication::clipboard()->text(QClipboard::Selection),
+                     QStringLiteral("line\nseco"));
+        view.selectAll();
+        QTRY_COMPARE(QApplication::clipboard()->text(QClipboard::Selection),
+                     QStringLiteral("first line\nsecond line"));
+        QCOMPARE(QApplication::clipboard()->text(), QStringLiteral("clipboard"));
     }
 
     // Hundreds of MiB are not copied: a message says so, and the clipboard keeps what it held.
@@ -655,8 +708,9 @@ private slots:
             QVERIFY(bar->isVisible());
             QTRY_VERIFY(box->hasFocus());
             box->insert(QStringLiteral("привет")); // keyClicks takes Latin letters only
+            // The search runs off the window's thread: its answer comes a moment later.
             const auto selected = [&](qsizetype at) {
-                QCOMPARE(view.selectionStart(), static_cast<std::uint64_t>(at));
+                QTRY_COMPARE(view.selectionStart(), static_cast<std::uint64_t>(at));
                 QCOMPARE(view.selectionEnd(), static_cast<std::uint64_t>(at + 6));
                 const int line = static_cast<int>(at / 101);
                 const int top = view.verticalScrollBar()->value();
@@ -695,14 +749,14 @@ private slots:
 
             matchCase->setChecked(true);
             QTest::keyClick(&view, Qt::Key_F3);
-            QCOMPARE(result->text(), QStringLiteral("не найдено"));
+            QTRY_COMPARE(result->text(), QStringLiteral("не найдено"));
             QCOMPARE(view.selectionStart(), static_cast<std::uint64_t>(matches[0]));
             box->setText(QStringLiteral("пРИВЕТ"));
             QTest::keyClick(&view, Qt::Key_F3, Qt::ShiftModifier);
             selected(matches[1]);
             box->setText(QStringLiteral("日本"));
             QTest::keyClick(&view, Qt::Key_F3);
-            QCOMPARE(result->text(), QStringLiteral("не найдено"));
+            QTRY_COMPARE(result->text(), QStringLiteral("не найдено"));
 
             QTest::keyClick(box, Qt::Key_Escape);
             QVERIFY(!bar->isVisible());
@@ -712,15 +766,51 @@ private slots:
         QVERIFY(messages_.empty());
     }
 
-    // A file appended to while shown: the window says so, and goes on showing what it read.
+    // A search through a file system that does not answer: the viewer goes on meanwhile, can
+    // be closed, and takes the answer when the file system comes back.
+    void searchesOffTheWindowsThread() {
+        QTemporaryDir dir;
+        kolvex::test::SlowFolder share(dir.filePath(QStringLiteral("share")));
+        QByteArray content = largeText();
+        content.replace(content.size() - 9, 6, "needle");
+        const QString path = share.file(QStringLiteral("large.txt"), content);
+        const bool shown = viewWhileShown(path, [&](FileViewer& viewer) {
+            kolvex::ui::TextView& view = textArea(viewer);
+            auto* box = viewer.findChild<QLineEdit*>(QStringLiteral("txtFind"));
+            auto* search = viewer.findChild<kolvex::ui::FileQuery*>(QStringLiteral("search"));
+            QVERIFY(box && search);
+            box->setText(QStringLiteral("needle"));
+            viewer.activateWindow();
+            QVERIFY(QTest::qWaitForWindowActive(&viewer));
+            view.setFocus();
+            share.close(10);
+            QElapsedTimer clock;
+            clock.start();
+            QTest::keyClick(&view, Qt::Key_F3);
+            QVERIFY2(clock.elapsed() < 1000, qPrintable(QString::number(clock.elapsed())));
+            QVERIFY(search->pending());
+            QCOMPARE(viewer.cursor().shape(), Qt::BusyCursor);
+            share.open();
+            QTRY_COMPARE(view.selectionStart(), static_cast<std::uint64_t>(content.size() - 9));
+            QCOMPARE(viewer.cursor().shape(), Qt::ArrowCursor);
+        });
+        QVERIFY(shown);
+    }
+
+    // A file appended to or deleted while shown: the window says which, and goes on showing
+    // what it read.
     void saysWhenTheFileChangesWhileShown_data() {
         QTest::addColumn<bool>("large");
-        QTest::newRow("held whole") << false;
-        QTest::newRow("read block by block") << true;
+        QTest::addColumn<bool>("deleted");
+        QTest::newRow("held whole") << false << false;
+        QTest::newRow("read block by block") << true << false;
+        QTest::newRow("deleted, held whole") << false << true;
+        QTest::newRow("deleted, read block by block") << true << true;
     }
 
     void saysWhenTheFileChangesWhileShown() {
         QFETCH(bool, large);
+        QFETCH(bool, deleted);
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("growing.txt"));
         const QByteArray content = large ? largeText() : QByteArray("first line\nsecond line\n");
@@ -732,16 +822,39 @@ private slots:
             const QString firstLine = view.lineText(0);
             QVERIFY(!notice->isVisible());
             QFile file(path);
-            QVERIFY(file.open(QIODevice::Append));
-            QVERIFY(file.write("appended\n") == 9);
-            file.close();
+            if (deleted) {
+                QVERIFY(file.remove());
+            } else {
+                QVERIFY(file.open(QIODevice::Append));
+                QVERIFY(file.write("appended\n") == 9);
+                file.close();
+            }
             QTRY_VERIFY(notice->isVisible());
             QCOMPARE(notice->text(),
-                     QStringLiteral("Файл изменён другой программой, пока он открыт здесь. "
-                                    "Показано только прочитанное до изменения; чтобы увидеть "
-                                    "новое содержимое, откройте просмотр снова."));
+                     deleted ? QStringLiteral("Файл удалён или переименован, пока он открыт здесь. "
+                                              "Показано только прочитанное раньше.")
+                             : QStringLiteral("Файл изменён другой программой, пока он открыт здесь. "
+                                              "Показано только прочитанное до изменения; чтобы "
+                                              "увидеть новое содержимое, откройте просмотр снова."));
             QCOMPARE(view.lineText(0), firstLine);
             QVERIFY(view.lineCount() <= content.count('\n') + 1);
+            // A search finds what is held; in a file read block by block it says that what was
+            // not read could not be searched.
+            auto* box = viewer.findChild<QLineEdit*>(QStringLiteral("txtFind"));
+            auto* result = viewer.findChild<QLabel*>(QStringLiteral("lblFindResult"));
+            box->setText(firstLine.left(8));
+            viewer.activateWindow();
+            QVERIFY(QTest::qWaitForWindowActive(&viewer));
+            view.setFocus();
+            QTest::keyClick(&view, Qt::Key_F3);
+            if (large) {
+                QTRY_COMPARE(result->text(),
+                             QStringLiteral("не найдено в прочитанном; остальное не просмотрено: "
+                                            "файл изменён"));
+            } else {
+                QTRY_COMPARE(view.selectionEnd(), std::uint64_t{8});
+                QCOMPARE(result->text(), QString());
+            }
             view.selectAll();
             QCOMPARE(view.selectionEnd(), static_cast<std::uint64_t>(content.size()));
         });

@@ -1,10 +1,13 @@
 #include "support/ShownMessage.h"
+#include "support/SlowFolder.h"
 #include "support/Unprivileged.h"
 #include "ui/AboutWindow.h"
 #include "ui/FileDialog.h"
+#include "ui/FileQuery.h"
 #include "ui/FileViewer.h"
 #include "ui/MainWindow.h"
 #include "ui/MessageBox.h"
+#include "ui/PathText.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -24,6 +27,8 @@
 #include <QUrl>
 #include <QtTest>
 #include <cstdlib>
+#include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
 #include <functional>
 #include <memory>
@@ -35,6 +40,7 @@
 
 using kolvex::test::ShownMessage;
 using kolvex::ui::AboutWindow;
+using kolvex::ui::FileQuery;
 using kolvex::ui::FileViewer;
 using kolvex::ui::MainWindow;
 
@@ -97,6 +103,10 @@ private slots:
     void enterInAPasswordBox();
     void cancellingASealLeavesTheFileAsItWas();
     void closingDuringTheWorkCancelsItAndThenCloses();
+    void namesThatAreNotUtf8_data();
+    void namesThatAreNotUtf8();
+    void aFileSystemThatDoesNotAnswerNeverHoldsTheWindow();
+    void closingWhileTheWorkIsStuck();
 
 private:
     template <typename Control> Control* control(const char* name) const {
@@ -106,6 +116,7 @@ private:
     QString file(const QString& name, const QByteArray& content) const;
     QByteArray bytes(const QString& path) const;
     void select(const QString& path);
+    void settle() const;
     void typePasswords(const QString& first, const QString& second);
     void click(const char* name);
     QString sealThroughWindow(const QString& name, const QByteArray& content,
@@ -146,7 +157,9 @@ void MainWindowTest::cleanup() {
     QVERIFY(QApplication::overrideCursor() == nullptr);
 }
 
+// The controls' state once the answer about the path has come.
 QString MainWindowTest::state() const {
+    settle();
     const auto on = [](const QWidget* widget) { return widget->isEnabled() ? "+" : "-"; };
     auto* password1 = control<QLineEdit>("txtPassword1");
     auto* password2 = control<QLineEdit>("txtPassword2");
@@ -187,6 +200,14 @@ QByteArray MainWindowTest::bytes(const QString& path) const {
 
 void MainWindowTest::select(const QString& path) {
     control<QLineEdit>("txtFile")->setText(path);
+    settle();
+}
+
+// Waits for the answer about the path, which comes from another thread.
+void MainWindowTest::settle() const {
+    auto* classification = window->findChild<FileQuery*>(QStringLiteral("classification"));
+    QVERIFY(classification);
+    QTRY_VERIFY_WITH_TIMEOUT(!classification->pending(), 10000);
 }
 
 void MainWindowTest::typePasswords(const QString& first, const QString& second) {
@@ -196,6 +217,9 @@ void MainWindowTest::typePasswords(const QString& first, const QString& second) 
 
 void MainWindowTest::click(const char* name) {
     QTest::mouseClick(control<QPushButton>(name), Qt::LeftButton);
+    if (window->isVisible()) {
+        settle();
+    }
 }
 
 // A file of that content, sealed with the password through the window; the window is left on it.
@@ -548,6 +572,7 @@ void MainWindowTest::theFileChangedSinceItWasShown() {
     other->findChild<QLineEdit*>(QStringLiteral("txtFile"))->setText(path);
     other->findChild<QLineEdit*>(QStringLiteral("txtPassword1"))->setText(QStringLiteral("first"));
     other->findChild<QLineEdit*>(QStringLiteral("txtPassword2"))->setText(QStringLiteral("first"));
+    QTRY_VERIFY(other->findChild<QPushButton*>(QStringLiteral("cmdEncrypt"))->isEnabled());
     QTest::mouseClick(other->findChild<QPushButton*>(QStringLiteral("cmdEncrypt")), Qt::LeftButton);
     QVERIFY(messages.empty());
     const QByteArray sealedOnce = bytes(path);
@@ -759,7 +784,7 @@ void MainWindowTest::viewerAndAboutWindow() {
     });
     poll->start(20);
     click("cmdView");
-    QVERIFY(viewerShown);
+    QTRY_VERIFY(viewerShown);
     QVERIFY(messages.empty());
 
     // Each picture opens the about window; a second click leaves a single one.
@@ -890,14 +915,14 @@ void MainWindowTest::cancellingASealLeavesTheFileAsItWas() {
     bool busyPointer = false;
     QString label;
     QString cancelText;
-    bool modal = false;
+    qint64 shownAfter = -1;
     QString typed;
     QElapsedTimer clock;
     whenProgressShows([&](QProgressDialog& dialog) {
         busyState = state();
         busyPointer = QApplication::overrideCursor() != nullptr;
         label = dialog.labelText();
-        modal = dialog.isModal() || dialog.windowModality() != Qt::NonModal;
+        shownAfter = clock.elapsed();
         auto* cancel = dialog.findChild<QPushButton*>();
         cancelText = cancel != nullptr ? cancel->text() : QString();
         // Typing reaches no control of the window while it works.
@@ -915,12 +940,12 @@ void MainWindowTest::cancellingASealLeavesTheFileAsItWas() {
     click("cmdEncrypt");
 
     QVERIFY2(!cancelText.isNull(), "the progress dialog never showed");
-    QVERIFY(clock.elapsed() >= 400);
+    // Half a second after the start, however long the work would take.
+    QVERIFY2(shownAfter >= 400 && shownAfter < 1500, qPrintable(QString::number(shownAfter)));
     QCOMPARE(busyState, QStringLiteral("encrypt- decrypt- view- browse- password1+ password2+"));
     QVERIFY(busyPointer);
     QCOMPARE(label, QStringLiteral("Кодирование файла «большой.bin»…"));
     QCOMPARE(cancelText, QStringLiteral("Отмена"));
-    QVERIFY(modal);
     QCOMPARE(typed, QStringLiteral("p"));
     // Cancelled: no message, the file as it was, nothing beside it, and the window on a plain file.
     QVERIFY(messages.empty());
@@ -939,21 +964,177 @@ void MainWindowTest::closingDuringTheWorkCancelsItAndThenCloses() {
     const FileIdentity before(path);
     select(path);
     typePasswords(QStringLiteral("p"), QStringLiteral("p"));
-    bool stayedWhileWorking = false;
+    bool goneAtOnce = false;
     // As soon as the work runs: a fast machine may finish before the dialog would show.
     whenBusy([&] {
         window->close();
-        // The window waits for the work to leave the file intact.
-        stayedWhileWorking = window->isVisible();
+        // The window goes at once; the work is left to leave the file intact.
+        goneAtOnce = !window->isVisible();
     });
     click("cmdEncrypt");
 
-    QVERIFY(stayedWhileWorking);
+    QVERIFY(goneAtOnce);
     QVERIFY(!window->isVisible());
     QVERIFY(messages.empty());
     QVERIFY(FileIdentity(path) == before);
     QCOMPARE(QDir(folder->path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
              QStringList{QStringLiteral("large.bin")});
+}
+
+void MainWindowTest::namesThatAreNotUtf8_data() {
+    QTest::addColumn<QString>("way");
+    for (const char* way : {"command line", "drop", "typed"}) {
+        QTest::newRow(way) << QString::fromLatin1(way);
+    }
+}
+
+// "тест.txt" in Windows-1251, as old archives unpack it: chosen each way, it is shown with its
+// undecodable bytes escaped, sealed and opened under exactly its name.
+void MainWindowTest::namesThatAreNotUtf8() {
+    QFETCH(QString, way);
+    const QByteArray folderBytes = QFile::encodeName(folder->path());
+    const QByteArray name("\xf2\xe5\xf1\xf2.txt");
+    const QByteArray native = folderBytes + '/' + name;
+    const int fd = ::open(native.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    QVERIFY(fd >= 0);
+    QCOMPARE(::write(fd, "plain", 5), 5);
+    QCOMPARE(::close(fd), 0);
+    const QString shown = folder->path() + QStringLiteral("/\\xF2\\xE5\\xF1\\xF2.txt");
+
+    if (way == QLatin1String("command line")) {
+        window->setPath(kolvex::ui::shownPath(native.toStdString()));
+    } else if (way == QLatin1String("drop")) {
+        QMimeData data;
+        data.setUrls({QUrl::fromEncoded("file://" + native.toPercentEncoding("/"))});
+        QDragEnterEvent enter(QPoint(320, 100), Qt::CopyAction, &data, Qt::LeftButton,
+                              Qt::NoModifier);
+        QApplication::sendEvent(window.get(), &enter);
+        QVERIFY2(enter.isAccepted(), qPrintable(data.urls().value(0).toString()));
+        QDropEvent drop(QPointF(320, 100), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(window.get(), &drop);
+    } else {
+        control<QLineEdit>("txtFile")->setFocus();
+        QTest::keyClicks(control<QLineEdit>("txtFile"), shown);
+    }
+    QCOMPARE(control<QLineEdit>("txtFile")->text(), shown);
+    QCOMPARE(state(), kPlainFile);
+
+    const auto contentOf = [&] {
+        QFile in;
+        const int readFd = ::open(native.constData(), O_RDONLY | O_CLOEXEC);
+        if (readFd < 0 || !in.open(readFd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+            return QByteArray();
+        }
+        return in.readAll();
+    };
+    typePasswords(QStringLiteral("p"), QStringLiteral("p"));
+    click("cmdEncrypt");
+    QVERIFY(messages.empty());
+    QCOMPARE(state(), kSealedFile);
+    QVERIFY(contentOf().startsWith("[Kolvex]"));
+    click("cmdDecrypt");
+    QVERIFY(messages.empty());
+    QCOMPARE(contentOf(), QByteArray("plain"));
+    // Nothing else beside it, counted by the system: Qt's listing leaves such names out.
+    DIR* listing = ::opendir(folderBytes.constData());
+    QVERIFY(listing);
+    int entries = 0;
+    while (const dirent* entry = ::readdir(listing)) {
+        entries += std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0;
+    }
+    ::closedir(listing);
+    QCOMPARE(entries, 1);
+}
+
+// Under a window manager the window must answer its pings within a second; here, every turn of
+// the event loop must come within that.
+void MainWindowTest::aFileSystemThatDoesNotAnswerNeverHoldsTheWindow() {
+    kolvex::test::SlowFolder share(folder->filePath(QStringLiteral("share")));
+    const QString slow = share.file(QStringLiteral("slow.txt"), "[Kolvex]sealed");
+    const QString fast = file(QStringLiteral("fast.txt"), "plain");
+    auto* classification = window->findChild<FileQuery*>(QStringLiteral("classification"));
+    auto* box = control<QLineEdit>("txtFile");
+    QElapsedTimer clock;
+
+    // Typing the path: the window goes on, shows after a moment that it waits, and the buttons
+    // that would act on the path stay disabled meanwhile.
+    select(fast);
+    share.close(10);
+    clock.start();
+    box->setText(slow);
+    QVERIFY(clock.elapsed() < 1000);
+    QVERIFY(classification->pending());
+    QTest::qWait(500);
+    QCOMPARE(window->cursor().shape(), Qt::BusyCursor);
+    QVERIFY(!control<QPushButton>("cmdEncrypt")->isEnabled());
+    QVERIFY(!control<QPushButton>("cmdView")->isEnabled());
+
+    // Another path meanwhile gets its answer, and the late answer for the slow one is dropped.
+    box->setText(fast);
+    QCOMPARE(state(), kPlainFile);
+    QCOMPARE(window->cursor().shape(), Qt::ArrowCursor);
+    share.open();
+    QTest::qWait(200);
+    QCOMPARE(state(), kPlainFile);
+
+    // The viewer's opening: the window goes on, and a path typed meanwhile drops the view.
+    select(slow);
+    QCOMPARE(state(), kSealedFile);
+    share.close(10);
+    clock.restart();
+    click("cmdView");
+    QVERIFY(clock.elapsed() < 1000);
+    QVERIFY(window->findChild<FileQuery*>(QStringLiteral("viewOpening"))->pending());
+    box->setText(fast);
+    QCOMPARE(state(), kPlainFile);
+    share.open();
+    QTest::qWait(200);
+    QCOMPARE(QApplication::activeModalWidget(), nullptr);
+
+    // «Кодировать» on it, then «Отмена» while it is stuck: the window is back within seconds,
+    // waits for the answer about the path, and the file is as it was.
+    const QByteArray before = bytes(slow);
+    select(slow);
+    typePasswords(QStringLiteral("p"), QStringLiteral("p"));
+    share.close(20);
+    bool cancelled = false;
+    whenProgressShows([&](QProgressDialog& dialog) {
+        cancelled = true;
+        QTest::mouseClick(dialog.findChild<QPushButton*>(), Qt::LeftButton);
+    });
+    clock.restart();
+    QTest::mouseClick(control<QPushButton>("cmdDecrypt"), Qt::LeftButton);
+    QVERIFY(cancelled);
+    QVERIFY2(clock.elapsed() < 5000, qPrintable(QString::number(clock.elapsed())));
+    QVERIFY(classification->pending());
+    share.open();
+    QCOMPARE(state(), kSealedFile);
+    QCOMPARE(bytes(slow), before);
+    QVERIFY(messages.empty());
+}
+
+// The window closed while the work is stuck in a call that does not return: it goes at once,
+// and the window stops waiting for the work, which is left to end on its own.
+void MainWindowTest::closingWhileTheWorkIsStuck() {
+    kolvex::test::SlowFolder share(folder->filePath(QStringLiteral("share")));
+    const QString slow = share.file(QStringLiteral("slow.txt"), "plain");
+    select(slow);
+    typePasswords(QStringLiteral("p"), QStringLiteral("p"));
+    share.close(20);
+    bool goneAtOnce = false;
+    whenProgressShows([&](QProgressDialog&) {
+        window->close();
+        goneAtOnce = !window->isVisible();
+    });
+    QElapsedTimer clock;
+    clock.start();
+    QTest::mouseClick(control<QPushButton>("cmdEncrypt"), Qt::LeftButton);
+    QVERIFY(goneAtOnce);
+    QVERIFY2(clock.elapsed() < 5000, qPrintable(QString::number(clock.elapsed())));
+    share.open();
+    QTest::qWait(200);
+    QCOMPARE(bytes(slow), QByteArray("plain"));
+    QVERIFY(messages.empty());
 }
 
 QTEST_MAIN(MainWindowTest)

@@ -40,8 +40,9 @@ void WaylandTest::sealsTheFileItStartsWith() {
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
     QCOMPARE(window.findChild<QLineEdit*>(QStringLiteral("txtFile"))->text(), path);
+    // The path is looked at off the window's thread: the buttons follow its answer.
     auto* encrypt = window.findChild<QPushButton*>(QStringLiteral("cmdEncrypt"));
-    QVERIFY(encrypt->isEnabled());
+    QTRY_VERIFY(encrypt->isEnabled());
 
     // Set, not typed: the headless compositor has no keyboard, and Qt's Wayland input method
     // fails on key events without one.
@@ -53,7 +54,7 @@ void WaylandTest::sealsTheFileItStartsWith() {
     QFile sealed(path);
     QVERIFY(sealed.open(QIODevice::ReadOnly));
     QVERIFY(sealed.read(8) == "[Kolvex]");
-    QVERIFY(window.findChild<QPushButton*>(QStringLiteral("cmdDecrypt"))->isEnabled());
+    QTRY_VERIFY(window.findChild<QPushButton*>(QStringLiteral("cmdDecrypt"))->isEnabled());
     kolvex::ui::setMessageSink({});
 }
 

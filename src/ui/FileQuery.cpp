@@ -1,0 +1,64 @@
+#include "ui/FileQuery.h"
+
+#include <QMetaObject>
+#include <mutex>
+#include <system_error>
+#include <thread>
+
+namespace kolvex::ui {
+
+// What a question's thread shares with the query: the query, for as long as it lives.
+struct FileQuery::Mailbox {
+    std::mutex mutex;
+    FileQuery* query = nullptr;
+};
+
+FileQuery::FileQuery(QObject* parent) : QObject(parent), mailbox_(std::make_shared<Mailbox>()) {
+    mailbox_->query = this;
+}
+
+FileQuery::~FileQuery() {
+    // Once this returns no thread posts to the query; answers already posted go with it.
+    const std::lock_guard lock(mailbox_->mutex);
+    mailbox_->query = nullptr;
+}
+
+bool FileQuery::start(std::function<std::function<void()>()> work) {
+    const std::uint64_t question = ++latest_;
+    try {
+        std::thread([mailbox = mailbox_, question, work = std::move(work)] {
+            std::function<void()> take = work();
+            const std::lock_guard lock(mailbox->mutex);
+            if (FileQuery* query = mailbox->query) {
+                QMetaObject::invokeMethod(
+                    query,
+                    [query, question, take = std::move(take)] { query->deliver(question, take); },
+                    Qt::QueuedConnection);
+            }
+        }).detach();
+    } catch (const std::system_error&) {
+        drop();
+        return false;
+    }
+    pending_ = true;
+    return true;
+}
+
+void FileQuery::deliver(std::uint64_t question, const std::function<void()>& take) {
+    if (question != latest_ || !pending_) {
+        return;
+    }
+    pending_ = false;
+    emit settled();
+    take();
+}
+
+void FileQuery::drop() {
+    ++latest_;
+    if (pending_) {
+        pending_ = false;
+        emit settled();
+    }
+}
+
+} // namespace kolvex::ui
