@@ -21,4 +21,7 @@ QString describeOperationFailure(const FileError& failure);
 // paragraph for each; empty when nothing was found.
 QString describeLeftovers(const std::vector<Leftover>& leftovers);
 
+// The viewer could not start reading the file on a thread of its own.
+QString describeViewNotStarted();
+
 } // namespace kolvex::ui

@@ -14,6 +14,7 @@
 #include "ui/Twips.h"
 #include "ui/ViewerKeys.h"
 #include "ui/X11Hints.h"
+#include "words/OutcomeWords.h"
 
 #include <QApplication>
 #include <QEventLoop>
@@ -29,7 +30,7 @@ namespace {
 
 constexpr auto kFileCheckInterval = std::chrono::milliseconds(500);
 
-const QString kTitle = QStringLiteral("Norvane(R) Kolvex");
+const QString kTitle = QString::fromUtf8(kolvex::words::kTitle);
 
 } // namespace
 
@@ -43,7 +44,8 @@ FileViewer::Opened FileViewer::open(const std::string& nativePath) {
         return Opened{nullptr, describeFailure(failure)};
     } catch (const std::bad_alloc&) {
         // A file larger than the memory left is a failure to read it, not the program's end.
-        return Opened{nullptr, describeFailure(FileError(FileError::Step::Read, nativePath, ENOMEM))};
+        return Opened{nullptr,
+                      describeFailure(FileError(FileError::Step::Read, nativePath, ENOMEM))};
     }
 }
 
@@ -69,7 +71,7 @@ void FileViewer::showFile(QWidget* caller, const QString& path) {
                         })) {
             loop.exec();
         } else {
-            opened.failure = QStringLiteral("Не удалось открыть просмотр: %1.").arg(systemReason(EAGAIN));
+            opened.failure = describeViewNotStarted();
         }
     }
     show(caller, path, std::move(opened));
@@ -111,8 +113,8 @@ FileViewer::FileViewer(QWidget* caller, const QString& path, std::unique_ptr<Vie
             &FindBar::open);
     connect(new QShortcut(QKeySequence(Qt::Key_F3), this), &QShortcut::activated, this,
             [this] { find(false); });
-    connect(new QShortcut(QKeySequence(Qt::SHIFT | Qt::Key_F3), this), &QShortcut::activated,
-            this, [this] { find(true); });
+    connect(new QShortcut(QKeySequence(Qt::SHIFT | Qt::Key_F3), this), &QShortcut::activated, this,
+            [this] { find(true); });
     connect(findBar_, &FindBar::findRequested, this, &FileViewer::find);
     connect(findBar_, &FindBar::closed, textView_, [this] { textView_->setFocus(); });
 
@@ -145,9 +147,9 @@ void FileViewer::find(bool backward) {
     }
     const std::size_t length = codes->size();
     const bool asked = search_->ask(
-        textView_->finder(*codes,
-                          findBar_->matchCase() ? ByteSearch::Case::Exact : ByteSearch::Case::Ignored,
-                          backward),
+        textView_->finder(
+            *codes, findBar_->matchCase() ? ByteSearch::Case::Exact : ByteSearch::Case::Ignored,
+            backward),
         [this, length](std::optional<std::uint64_t> found) {
             if (found) {
                 textView_->select(*found, *found + length);
@@ -193,9 +195,9 @@ void FileViewer::showState(ViewedFile::State state) {
                                               "здесь. Показано только прочитанное раньше."));
         break;
     default:
-        changeNotice_->setText(
-            describeFailure(FileError(FileError::Step::Read, native, textView_->file().readError())) +
-            QStringLiteral(" Показано только прочитанное раньше."));
+        changeNotice_->setText(describeFailure(FileError(FileError::Step::Read, native,
+                                                         textView_->file().readError())) +
+                               QStringLiteral(" Показано только прочитанное раньше."));
         break;
     }
     changeNotice_->show();

@@ -16,6 +16,8 @@
 #include "ui/MessageBox.h"
 #include "ui/PathText.h"
 #include "ui/Twips.h"
+#include "words/FailureWords.h"
+#include "words/OutcomeWords.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -41,7 +43,7 @@
 namespace kolvex::ui {
 namespace {
 
-const QString kTitle = QStringLiteral("Norvane(R) Kolvex");
+const QString kTitle = QString::fromUtf8(kolvex::words::kTitle);
 
 template <typename Control>
 Control* place(QWidget* window, const char* name, const QRect& geometry, qreal points) {
@@ -89,68 +91,14 @@ constexpr int kWaitingDelayMs = 300;
 
 using Report = MainWindow::Report;
 
-QString unchanged(const QString& text) {
-    return text + QStringLiteral(" Файл не изменён.");
-}
-
+// What the user is told of the outcome, in the words every program of Kolvex uses.
 std::optional<Report> reportOf(Outcome outcome) {
-    switch (outcome) {
-    case Outcome::Done:
-    case Outcome::Cancelled: // the user asked for it: the file is as it was
+    const std::string text = kolvex::words::outcomeText(outcome);
+    if (text.empty()) { // done, or cancelled as the user asked: the file is as it was
         return std::nullopt;
-    case Outcome::DoneNotDurable:
-        return Report{QStringLiteral("Файл заменён, но система не подтвердила, что изменения уже "
-                                     "сохранены на диске."),
-                      kTitle};
-    case Outcome::WrongPassword:
-        return Report{QStringLiteral("Извините, пароль не правильный!"), QString()};
-    case Outcome::Damaged:
-        return Report{unchanged(QStringLiteral("Файл повреждён: после заголовка в нём не "
-                                               "закодированный текст, декодировать его нельзя.")),
-                      kTitle};
-    case Outcome::PasswordNotEncodable:
-        return Report{unchanged(QStringLiteral(
-                          "В пароле есть недопустимый символ. В пароле можно использовать русские "
-                          "и латинские буквы, цифры и обычные знаки (пробел, знаки препинания, "
-                          "скобки, математические знаки).")),
-                      kTitle};
-    case Outcome::NotWritable:
-        return Report{unchanged(QStringLiteral(
-                          "Файл или папка, в которой он находится, доступны только для чтения.")),
-                      kTitle};
-    case Outcome::HardLinked:
-        return Report{unchanged(QStringLiteral("У файла есть другие имена (жёсткие ссылки): под "
-                                               "ними осталось бы прежнее содержимое.")),
-                      kTitle};
-    case Outcome::NoSpace:
-        return Report{unchanged(QStringLiteral("Недостаточно свободного места на диске для нового "
-                                               "содержимого файла.")),
-                      kTitle};
-    case Outcome::DoneAccessNotKept:
-        return Report{QStringLiteral("Файл заменён, но прежние права доступа к нему вернуть не "
-                                     "удалось: сейчас он доступен только своему владельцу."),
-                      kTitle};
-    case Outcome::Busy:
-        return Report{unchanged(QStringLiteral("Файл занят: с ним уже работает другая программа "
-                                               "или другое окно Kolvex. Попробуйте позже.")),
-                      kTitle};
-    case Outcome::ProtectedFolder:
-        return Report{unchanged(QStringLiteral(
-                          "Папка, в которой находится файл, защищена: заменять в ней чужие файлы "
-                          "может только владелец файла или папки.")),
-                      kTitle};
-    case Outcome::AlreadySealed:
-        return Report{unchanged(QStringLiteral("Файл уже зашифрован: его зашифровали, пока окно "
-                                               "было открыто.")),
-                      kTitle};
-    case Outcome::Changed:
-        return Report{QStringLiteral("Файл изменила другая программа, пока Kolvex работал с ним; "
-                                     "Kolvex в нём ничего не изменил."),
-                      kTitle};
-    case Outcome::OutOfMemory:
-        return Report{unchanged(QStringLiteral("Недостаточно памяти для этой работы.")), kTitle};
     }
-    return std::nullopt;
+    return Report{QString::fromStdString(text),
+                  kolvex::words::outcomeTitled(outcome) ? kTitle : QString()};
 }
 
 // The first local file among the dropped items.
@@ -381,9 +329,7 @@ void MainWindow::onViewClicked() {
                           });
     if (!asked) {
         viewButton_->setEnabled(true);
-        showExclamation(
-            this, QStringLiteral("Не удалось открыть просмотр: %1.").arg(systemReason(EAGAIN)),
-            kTitle);
+        showExclamation(this, describeViewNotStarted(), kTitle);
     }
     showWaiting();
 }
@@ -413,9 +359,9 @@ Outcome MainWindow::open(const std::string& path, const std::string& password,
 namespace {
 
 Report notStarted(const std::system_error& failure) {
-    return Report{QStringLiteral("Не удалось начать работу: %1. Файл не изменён.")
-                      .arg(kolvex::ui::systemReason(failure.code().value())),
-                  kTitle};
+    return Report{
+        QString::fromStdString(kolvex::words::describeStartFailure(failure.code().value())),
+        kTitle};
 }
 
 // The report, after what the work found left beside the file by an interrupted run; a report of

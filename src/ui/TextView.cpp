@@ -1,9 +1,11 @@
 #include "ui/TextView.h"
 
+
 #include "runtime/CodePage.h"
 #include "runtime/ViewedText.h"
 #include "ui/MessageBox.h"
 #include "ui/ViewText.h"
+#include "words/OutcomeWords.h"
 
 #include <QClipboard>
 #include <QContextMenuEvent>
@@ -218,7 +220,7 @@ void TextView::copy() {
         return;
     }
     if (end - start > kCopyLimit) {
-        showExclamation(this, selectionTooLarge(end - start), QStringLiteral("Norvane(R) Kolvex"));
+        showExclamation(this, selectionTooLarge(end - start), QString::fromUtf8(kolvex::words::kTitle));
         return;
     }
     try {
@@ -227,7 +229,7 @@ void TextView::copy() {
         }
     } catch (const std::bad_alloc&) {
         showExclamation(this, QStringLiteral("Не удалось скопировать выделенное: недостаточно памяти."),
-                        QStringLiteral("Norvane(R) Kolvex"));
+                        QString::fromUtf8(kolvex::words::kTitle));
     }
 }
 

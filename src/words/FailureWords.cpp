@@ -117,32 +117,38 @@ std::string systemReason(int error) {
     }
 }
 
-std::string describeFailure(const FileError& failure) {
-    const StepText step = stepText(failure.step());
-    return step.before + failure.path() + step.after + ": " + systemReason(failure.error()) + ".";
+std::string pathAsItIs(const std::string& path) {
+    return path;
 }
 
-std::string describeOperationFailure(const FileError& failure) {
-    std::string text = describeFailure(failure);
+std::string describeFailure(const FileError& failure, const ShowPath& show) {
+    const StepText step = stepText(failure.step());
+    return step.before + show(failure.path()) + step.after + ": " + systemReason(failure.error()) +
+           ".";
+}
+
+std::string describeOperationFailure(const FileError& failure, const ShowPath& show) {
+    std::string text = describeFailure(failure, show);
     if (failure.step() == Step::RemoveFormer) {
-        return text + " Оно осталось в файле " + quoted(failure.leftBehind()) + ": удалите его.";
+        return text + " Оно осталось в файле " + quoted(show(failure.leftBehind())) +
+               ": удалите его.";
     }
     if (failure.step() == Step::Restore) {
         return text +
                " Сейчас в файле его новое содержимое, а версия другой программы "
                "сохранена в файле " +
-               quoted(failure.leftBehind()) + ".";
+               quoted(show(failure.leftBehind())) + ".";
     }
     if (failure.step() == Step::Remove) {
-        text += " Он остался под именем " + quoted(failure.leftBehind()) + ": удалите его.";
+        text += " Он остался под именем " + quoted(show(failure.leftBehind())) + ": удалите его.";
     } else if (!failure.leftBehind().empty()) {
         text += " Новый файл удалить не удалось: он остался под именем " +
-                quoted(failure.leftBehind()) + ", удалите его.";
+                quoted(show(failure.leftBehind())) + ", удалите его.";
     }
     return text + " Файл не изменён.";
 }
 
-std::string describeLeftovers(const std::vector<Leftover>& leftovers) {
+std::string describeLeftovers(const std::vector<Leftover>& leftovers, const ShowPath& show) {
     std::string text;
     for (const Leftover& leftover : leftovers) {
         const std::string holds = (leftover.sealed ? "в нём закодированный текст, "
@@ -150,10 +156,10 @@ std::string describeLeftovers(const std::vector<Leftover>& leftovers) {
                                   groupedDigits(leftover.size) + " байт";
         text += text.empty() ? "" : "\n\n";
         text += leftover.removed
-                    ? "Рядом с файлом оставался файл " + quoted(leftover.path) +
+                    ? "Рядом с файлом оставался файл " + quoted(show(leftover.path)) +
                           " от прерванной работы Kolvex (" + holds +
                           "). Он удалён: всё его содержимое есть в самом файле."
-                    : "Рядом с файлом лежит файл " + quoted(leftover.path) + " (" + holds +
+                    : "Рядом с файлом лежит файл " + quoted(show(leftover.path)) + " (" + holds +
                           "), который мог остаться от прерванной работы Kolvex, но его содержимого "
                           "нет в самом файле. Kolvex его не удалял: проверьте его и удалите, если "
                           "он не нужен.";
