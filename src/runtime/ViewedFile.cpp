@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstring>
 #include <new>
+#include <utility>
 
 namespace kolvex {
 
@@ -110,19 +111,8 @@ const ViewedFile::Block* ViewedFile::block(std::uint64_t index) {
         found->lastUse = uses_;
         return &*found;
     }
-    Block* slot = nullptr;
-    try {
-        if (blocks_.size() < kCachedBlocks) {
-            slot = &blocks_.emplace_back();
-            slot->bytes.resize(kBlockSize);
-        } else {
-            slot = &*std::min_element(blocks_.begin(), blocks_.end(),
-                                      [](const Block& a, const Block& b) {
-                                          return a.lastUse < b.lastUse;
-                                      });
-        }
-    } catch (const std::bad_alloc&) {
-        fail(ENOMEM);
+    Block* slot = freeSlot();
+    if (slot == nullptr) {
         return nullptr;
     }
     const std::uint64_t offset = index * kBlockSize;
@@ -138,6 +128,57 @@ const ViewedFile::Block* ViewedFile::block(std::uint64_t index) {
     slot->index = index;
     slot->lastUse = uses_;
     return slot;
+}
+
+ViewedFile::Block* ViewedFile::freeSlot() {
+    try {
+        if (blocks_.size() < kCachedBlocks) {
+            Block* slot = &blocks_.emplace_back();
+            slot->bytes.resize(kBlockSize);
+            return slot;
+        }
+    } catch (const std::bad_alloc&) {
+        fail(ENOMEM);
+        return nullptr;
+    }
+    return &*std::min_element(blocks_.begin(), blocks_.end(),
+                              [](const Block& a, const Block& b) { return a.lastUse < b.lastUse; });
+}
+
+std::string_view ViewedFile::heldPiece(std::uint64_t offset) const {
+    if (offset >= size_) {
+        return {};
+    }
+    if (held_) {
+        return std::string_view(whole_).substr(static_cast<std::size_t>(offset));
+    }
+    const std::uint64_t index = offset / kBlockSize;
+    const auto found = std::find_if(blocks_.begin(), blocks_.end(),
+                                    [&](const Block& block) { return block.index == index; });
+    if (found == blocks_.end()) {
+        if (!missingBlock_ && state_ == State::Intact) {
+            missingBlock_ = index;
+        }
+        return {};
+    }
+    return std::string_view(found->bytes).substr(static_cast<std::size_t>(offset % kBlockSize));
+}
+
+std::optional<std::uint64_t> ViewedFile::takeMissingBlock() const {
+    return std::exchange(missingBlock_, std::nullopt);
+}
+
+void ViewedFile::keepBlock(std::uint64_t index, std::string bytes) {
+    if (held_ || bytes.empty() || heldPiece(index * kBlockSize).size() != 0) {
+        return;
+    }
+    Block* slot = freeSlot();
+    if (slot == nullptr) {
+        return;
+    }
+    slot->bytes = std::move(bytes);
+    slot->index = index;
+    slot->lastUse = ++uses_;
 }
 
 ViewedFile::State ViewedFile::check() {

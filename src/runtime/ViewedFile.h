@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -48,6 +49,16 @@ public:
     // was never read and cannot be read any more. Valid until the next call. One thread only.
     std::string_view piece(std::uint64_t offset);
 
+    // As piece(), but only what is held: empty where the block has not been read yet, which
+    // takeMissingBlock() then tells. Never reads, so it never waits on the file system. One
+    // thread only, as piece().
+    std::string_view heldPiece(std::uint64_t offset) const;
+    // The first block that heldPiece() found missing since the last call, if any.
+    std::optional<std::uint64_t> takeMissingBlock() const;
+    // Keeps the view text of a block read elsewhere through read(), as piece() would have read it.
+    // One thread only, as piece().
+    void keepBlock(std::uint64_t index, std::string bytes);
+
     // Copies up to count bytes of the view text from offset into out without keeping them;
     // fewer at the end, and none once the file has changed or cannot be read. Any thread.
     std::size_t read(std::uint64_t offset, char* out, std::size_t count) const;
@@ -74,6 +85,9 @@ private:
 
     std::size_t readIntact(std::uint64_t offset, char* out, std::size_t count) const;
     const Block* block(std::uint64_t index);
+    // A slot for another block: a new one while fewer than kCachedBlocks are kept, else the one
+    // used longest ago. Null when the memory runs out.
+    Block* freeSlot();
 
     std::unique_ptr<InputFile> file_;
     FileStamp opened_;
@@ -82,6 +96,7 @@ private:
     bool held_ = true;
     std::vector<Block> blocks_;
     std::uint64_t uses_ = 0;
+    mutable std::optional<std::uint64_t> missingBlock_;
     mutable std::atomic<State> state_{State::Intact};
     mutable std::atomic<int> readError_{0};
 };

@@ -8,7 +8,7 @@ namespace kolvex {
 
 ViewedLines::ViewedLines(ViewedFile& file, const LineIndex& index) : file_(file), index_(index) {}
 
-std::optional<std::uint64_t> ViewedLines::lineStart(std::uint64_t line) {
+std::optional<std::uint64_t> ViewedLines::lineStart(std::uint64_t line, Reading reading) {
     if (line >= index_.lineCount()) {
         return std::nullopt;
     }
@@ -17,7 +17,7 @@ std::optional<std::uint64_t> ViewedLines::lineStart(std::uint64_t line) {
         at = found_;
     }
     while (at.line < line) {
-        const std::optional<std::uint64_t> next = nextLineStart(at.offset);
+        const std::optional<std::uint64_t> next = nextLineStart(at.offset, UINT64_MAX, reading);
         if (!next) {
             return std::nullopt;
         }
@@ -42,9 +42,13 @@ std::uint64_t ViewedLines::lineOf(std::uint64_t offset) {
     return at.line;
 }
 
-std::optional<std::uint64_t> ViewedLines::nextLineStart(std::uint64_t offset, std::uint64_t limit) {
+std::optional<std::uint64_t> ViewedLines::nextLineStart(std::uint64_t offset, std::uint64_t limit,
+                                                        Reading reading) {
+    const auto pieceAt = [&](std::uint64_t at) {
+        return reading == Reading::HeldOnly ? file_.heldPiece(at) : file_.piece(at);
+    };
     while (offset < limit) {
-        const std::string_view piece = file_.piece(offset);
+        const std::string_view piece = pieceAt(offset);
         if (piece.empty()) {
             return std::nullopt;
         }
@@ -64,7 +68,7 @@ std::optional<std::uint64_t> ViewedLines::nextLineStart(std::uint64_t offset, st
         if (end + 1 < begin + piece.size()) {
             return end[1] == '\n' ? at + 2 : at + 1;
         }
-        const std::string_view after = file_.piece(at + 1);
+        const std::string_view after = pieceAt(at + 1);
         return !after.empty() && after.front() == '\n' ? at + 2 : at + 1;
     }
     return std::nullopt;

@@ -16,14 +16,19 @@ class ViewedLines {
 public:
     ViewedLines(ViewedFile& file, const LineIndex& index);
 
-    // Where line starts; nothing when the index has not reached it yet or it cannot be read.
-    std::optional<std::uint64_t> lineStart(std::uint64_t line);
+    // How far a question may read: the file as needed, or only what the file holds already.
+    enum class Reading { AsNeeded, HeldOnly };
+
+    // Where line starts; nothing when the index has not reached it yet or it cannot be read
+    // (with HeldOnly: or is not held yet).
+    std::optional<std::uint64_t> lineStart(std::uint64_t line, Reading reading = Reading::AsNeeded);
     // The line that holds the byte at offset (or starts there); offset within the indexed part.
     std::uint64_t lineOf(std::uint64_t offset);
     // Just past the first line end at or after offset (CR LF counting as one), looking no further
     // than limit; nothing when there is none before limit or the end of the file.
     std::optional<std::uint64_t> nextLineStart(std::uint64_t offset,
-                                               std::uint64_t limit = UINT64_MAX);
+                                               std::uint64_t limit = UINT64_MAX,
+                                               Reading reading = Reading::AsNeeded);
 
 private:
     ViewedFile& file_;

@@ -3,6 +3,7 @@
 
 #include "runtime/CodePage.h"
 #include "runtime/ViewedText.h"
+#include "ui/FileQuery.h"
 #include "ui/MessageBox.h"
 #include "ui/ViewText.h"
 #include "words/OutcomeWords.h"
@@ -19,6 +20,7 @@
 #include <QPainter>
 #include <QScrollBar>
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <climits>
 #include <new>
@@ -54,7 +56,9 @@ QString selectionTooLarge(std::uint64_t bytes) {
 
 } // namespace
 
-TextView::TextView(QWidget* parent) : QAbstractScrollArea(parent) {
+TextView::TextView(QWidget* parent)
+    : QAbstractScrollArea(parent), blockReading_(new FileQuery(this)) {
+    blockReading_->setObjectName(QStringLiteral("blockReading"));
     setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
     viewport()->setBackgroundRole(QPalette::Base);
     viewport()->setCursor(Qt::IBeamCursor);
@@ -109,7 +113,8 @@ int TextView::lineCount() const {
 // the text ends (or cannot be read any more).
 template <typename Visit> void TextView::walk(std::uint64_t offset, Visit visit) const {
     for (;;) {
-        const std::string_view piece = file().piece(offset);
+        // A paint takes only what is held, and asks for the rest to be read meanwhile.
+        const std::string_view piece = painting_ ? file().heldPiece(offset) : file().piece(offset);
         if (piece.empty()) {
             return;
         }
@@ -478,6 +483,45 @@ void TextView::contextMenuEvent(QContextMenuEvent* event) {
 }
 
 void TextView::paintEvent(QPaintEvent* event) {
+    painting_ = true;
+    file().takeMissingBlock();
+    paintLines(event);
+    painting_ = false;
+    if (const std::optional<std::uint64_t> missing = file().takeMissingBlock()) {
+        readBlock(*missing);
+    }
+}
+
+// A block that a paint found missing is read off the window's thread and painted once it is
+// there; the lines in it stay blank meanwhile.
+void TextView::readBlock(std::uint64_t index) {
+    if (blockReading_->pending() && readingBlock_ == index) {
+        return;
+    }
+    readingBlock_ = index;
+    blockReading_->ask(
+        [text = text_, index] {
+            std::string bytes;
+            try {
+                bytes.resize(ViewedFile::kBlockSize);
+                bytes.resize(text->file().read(index * ViewedFile::kBlockSize, bytes.data(),
+                                               bytes.size()));
+            } catch (const std::bad_alloc&) {
+                text->file().fail(ENOMEM);
+                bytes.clear();
+            }
+            return bytes;
+        },
+        [this, index](std::string bytes) {
+            // Nothing read: the file changed or failed, which the viewer's notice says.
+            if (!bytes.empty()) {
+                file().keepBlock(index, std::move(bytes));
+                viewport()->update();
+            }
+        });
+}
+
+void TextView::paintLines(QPaintEvent* event) {
     QPainter painter(viewport());
     painter.fillRect(event->rect(), palette().base());
     painter.setPen(palette().text().color());
@@ -485,7 +529,8 @@ void TextView::paintEvent(QPaintEvent* event) {
     const std::uint64_t lines = text_->index().lineCount();
     auto line = static_cast<std::uint64_t>(verticalScrollBar()->value());
     for (int top = 0; top < viewport()->height() && line < lines; top += lineHeight, ++line) {
-        const std::optional<std::uint64_t> start = text_->lines().lineStart(line);
+        const std::optional<std::uint64_t> start =
+            text_->lines().lineStart(line, ViewedLines::Reading::HeldOnly);
         if (!start) {
             break;
         }

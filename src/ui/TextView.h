@@ -18,6 +18,8 @@ class ViewedText;
 
 namespace kolvex::ui {
 
+class FileQuery;
+
 // A read-only view of a text of any size: it reads the file as it is looked at and converts and
 // paints only the lines in sight, while the lines of a large file are still being found. CR LF,
 // LF and CR end a line; tabs stop every eight columns; what a cell shows is shownCell's.
@@ -77,7 +79,9 @@ protected:
 
 private:
     template <typename Visit> void walk(std::uint64_t offset, Visit visit) const;
+    void paintLines(QPaintEvent* event);
     void paintLine(QPainter& painter, std::uint64_t start, int top) const;
+    void readBlock(std::uint64_t index);
     std::uint64_t offsetAt(QPoint point) const;
     std::uint64_t offsetInLine(std::uint64_t line, std::uint64_t column) const;
     std::uint64_t columnOf(std::uint64_t lineStart, std::uint64_t offset) const;
@@ -99,6 +103,9 @@ private:
     void followIndex();
 
     std::shared_ptr<ViewedText> text_;
+    FileQuery* blockReading_;
+    std::uint64_t readingBlock_ = 0;
+    bool painting_ = false; // a paint reads nothing: it shows what is held
     std::uint64_t anchor_ = 0;
     std::uint64_t cursor_ = 0;
     QTimer indexTimer_;

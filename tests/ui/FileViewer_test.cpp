@@ -766,8 +766,8 @@ private slots:
         QVERIFY(messages_.empty());
     }
 
-    // A search through a file system that does not answer: the viewer goes on meanwhile, can
-    // be closed, and takes the answer when the file system comes back.
+    // Painting and searching through a file system that does not answer: the viewer goes on
+    // meanwhile and takes the answers when the file system comes back.
     void searchesOffTheWindowsThread() {
         QTemporaryDir dir;
         kolvex::test::SlowFolder share(dir.filePath(QStringLiteral("share")));
@@ -783,9 +783,18 @@ private slots:
             viewer.activateWindow();
             QVERIFY(QTest::qWaitForWindowActive(&viewer));
             view.setFocus();
+            QTRY_VERIFY(view.linesComplete());
+            // The scroll bar follows the lines found a moment later.
+            const int lines = static_cast<int>(content.size() / 101);
+            QTRY_VERIFY(view.verticalScrollBar()->maximum() > lines - 100);
             share.close(10);
             QElapsedTimer clock;
             clock.start();
+            // Scrolled to a part not read yet: the paint leaves it blank and has it read.
+            view.verticalScrollBar()->setValue(view.verticalScrollBar()->maximum() / 2);
+            view.viewport()->repaint();
+            QVERIFY2(clock.elapsed() < 1000, qPrintable(QString::number(clock.elapsed())));
+            QVERIFY(view.findChild<kolvex::ui::FileQuery*>(QStringLiteral("blockReading"))->pending());
             QTest::keyClick(&view, Qt::Key_F3);
             QVERIFY2(clock.elapsed() < 1000, qPrintable(QString::number(clock.elapsed())));
             QVERIFY(search->pending());
@@ -793,6 +802,7 @@ private slots:
             share.open();
             QTRY_COMPARE(view.selectionStart(), static_cast<std::uint64_t>(content.size() - 9));
             QCOMPARE(viewer.cursor().shape(), Qt::ArrowCursor);
+            QTRY_VERIFY(!view.findChild<kolvex::ui::FileQuery*>(QStringLiteral("blockReading"))->pending());
         });
         QVERIFY(shown);
     }
