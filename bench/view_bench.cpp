@@ -21,15 +21,15 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
-#include <memory>
-#include <thread>
-#include <vector>
 #include <fstream>
+#include <memory>
 #include <random>
 #include <string>
 #include <sys/resource.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -159,7 +159,8 @@ double peakMiB() {
     std::printf("%-22s painted in %8.1f ms, all lines in %7.2f s, peak memory %7.1f MiB", name,
                 painted * 1000, indexed, peak);
     if (size != 0) {
-        std::printf(" (%.3f x the file)", peak * static_cast<double>(kMiB) / static_cast<double>(size));
+        std::printf(" (%.3f x the file)",
+                    peak * static_cast<double>(kMiB) / static_cast<double>(size));
     }
     std::printf("\n");
     std::fflush(stdout);
@@ -170,7 +171,8 @@ double peakMiB() {
 // exact codes and with case ignored.
 [[noreturn]] void measureFind(const char* name, const std::string& path) {
     const kolvex::ViewedFile file(path);
-    for (const auto letterCase : {kolvex::ByteSearch::Case::Exact, kolvex::ByteSearch::Case::Ignored}) {
+    for (const auto letterCase :
+         {kolvex::ByteSearch::Case::Exact, kolvex::ByteSearch::Case::Ignored}) {
         const kolvex::ByteSearch search("\xCD\xE5\xF2 \xF2\xE0\xEA\xEE\xE3\xEE", letterCase);
         const auto start = std::chrono::steady_clock::now();
         const bool found = search.next(file, 0, file.size()).has_value();

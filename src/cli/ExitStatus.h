@@ -13,9 +13,9 @@ enum ExitStatus : int {
     PasswordsDiffer = 3, // the password and its confirmation differ
     Damaged = 4,
     Busy = 5,
-    NotSealed = 6,    // to be opened, or asked about, but not sealed
+    NotSealed = 6, // to be opened, or asked about, but not sealed
     AlreadySealed = 7,
-    NoFile = 8,       // no regular file at the path
+    NoFile = 8, // no regular file at the path
     NotWritable = 9,
     ProtectedFolder = 10,
     HardLinked = 11,

@@ -34,8 +34,8 @@ bool readLine(int fd, std::string& line) {
 }
 
 PasswordProblem unreadable(const std::string& where, int error) {
-    return {Usage, "Не удалось прочитать пароль из " + where + ": " + words::systemReason(error) +
-                       "."};
+    return {Usage,
+            "Не удалось прочитать пароль из " + where + ": " + words::systemReason(error) + "."};
 }
 
 class Terminal {

@@ -10,7 +10,7 @@ namespace kolvex::cli {
 struct PasswordSource {
     enum class Kind { Terminal, File, Descriptor };
     Kind kind = Kind::Terminal;
-    std::string file; // Kind::File
+    std::string file;    // Kind::File
     int descriptor = -1; // Kind::Descriptor
 };
 

@@ -52,8 +52,8 @@ std::optional<std::uint64_t> ByteSearch::next(const ViewedFile& file, std::uint6
         }
         const void* hit = ::memmem(piece.get(), got, codes_.data(), length);
         if (hit != nullptr) {
-            const std::uint64_t at = start + static_cast<std::uint64_t>(
-                                                 static_cast<const char*>(hit) - piece.get());
+            const std::uint64_t at =
+                start + static_cast<std::uint64_t>(static_cast<const char*>(hit) - piece.get());
             return at < to ? std::optional(at) : std::nullopt;
         }
     }
@@ -77,8 +77,8 @@ std::optional<std::uint64_t> ByteSearch::previous(const ViewedFile& file, std::u
         }
         std::optional<std::uint64_t> last;
         for (const char* at = piece.get(); at < piece.get() + starts;) {
-            const auto* hit = static_cast<const char*>(
-                ::memmem(at, static_cast<std::size_t>(piece.get() + got - at), codes_.data(), length));
+            const auto* hit = static_cast<const char*>(::memmem(
+                at, static_cast<std::size_t>(piece.get() + got - at), codes_.data(), length));
             if (hit == nullptr || hit >= piece.get() + starts) {
                 break;
             }

@@ -37,9 +37,9 @@ public:
         const __m128i tab = _mm_set1_epi8('\t');
         for (; i + 16 <= size_; i += 16) {
             const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data_ + i));
-            const __m128i found = _mm_or_si128(
-                _mm_or_si128(_mm_cmpeq_epi8(bytes, feed), _mm_cmpeq_epi8(bytes, ret)),
-                _mm_cmpeq_epi8(bytes, tab));
+            const __m128i found =
+                _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(bytes, feed), _mm_cmpeq_epi8(bytes, ret)),
+                             _mm_cmpeq_epi8(bytes, tab));
             const auto mask = static_cast<unsigned>(_mm_movemask_epi8(found));
             if (mask != 0) {
                 base_ = i;
@@ -162,7 +162,8 @@ LineIndex::Checkpoint LineIndex::checkpointBefore(std::uint64_t line) const {
 }
 
 LineIndex::Checkpoint LineIndex::checkpointAtOffset(std::uint64_t offset) const {
-    return lastWhere([offset](const Checkpoint& checkpoint) { return checkpoint.offset <= offset; });
+    return lastWhere(
+        [offset](const Checkpoint& checkpoint) { return checkpoint.offset <= offset; });
 }
 
 std::uint64_t LineIndex::lineCount() const {

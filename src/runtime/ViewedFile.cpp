@@ -116,7 +116,8 @@ const ViewedFile::Block* ViewedFile::block(std::uint64_t index) {
         return nullptr;
     }
     const std::uint64_t offset = index * kBlockSize;
-    const auto wanted = static_cast<std::size_t>(std::min<std::uint64_t>(kBlockSize, size_ - offset));
+    const auto wanted =
+        static_cast<std::size_t>(std::min<std::uint64_t>(kBlockSize, size_ - offset));
     slot->bytes.resize(kBlockSize);
     const std::size_t got = readIntact(offset, slot->bytes.data(), wanted);
     if (got == 0) {

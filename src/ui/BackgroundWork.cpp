@@ -141,8 +141,9 @@ bool BackgroundWork::eventFilter(QObject* watched, QEvent* event) {
 
 int BackgroundWork::percent() const {
     const std::uint64_t total = shared_->total;
-    return total == 0 ? 0
-                      : static_cast<int>(std::min<std::uint64_t>(shared_->done, total) * 100 / total);
+    return total == 0
+               ? 0
+               : static_cast<int>(std::min<std::uint64_t>(shared_->done, total) * 100 / total);
 }
 
 } // namespace kolvex::ui

@@ -46,9 +46,9 @@ public:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
-        if (watched == &window_ && (event->type() == QEvent::Show ||
-                                    event->type() == QEvent::Move ||
-                                    event->type() == QEvent::Resize)) {
+        if (watched == &window_ &&
+            (event->type() == QEvent::Show || event->type() == QEvent::Move ||
+             event->type() == QEvent::Resize)) {
             apply();
             if (event->type() == QEvent::Show && !placed_) {
                 looks_ = 0;

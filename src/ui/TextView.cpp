@@ -1,6 +1,5 @@
 #include "ui/TextView.h"
 
-
 #include "runtime/CodePage.h"
 #include "runtime/ViewedText.h"
 #include "ui/FileQuery.h"
@@ -225,7 +224,8 @@ void TextView::copy() {
         return;
     }
     if (end - start > kCopyLimit) {
-        showExclamation(this, selectionTooLarge(end - start), QString::fromUtf8(kolvex::words::kTitle));
+        showExclamation(this, selectionTooLarge(end - start),
+                        QString::fromUtf8(kolvex::words::kTitle));
         return;
     }
     try {
@@ -233,7 +233,8 @@ void TextView::copy() {
             QGuiApplication::clipboard()->setText(*copied);
         }
     } catch (const std::bad_alloc&) {
-        showExclamation(this, QStringLiteral("Не удалось скопировать выделенное: недостаточно памяти."),
+        showExclamation(this,
+                        QStringLiteral("Не удалось скопировать выделенное: недостаточно памяти."),
                         QString::fromUtf8(kolvex::words::kTitle));
     }
 }
@@ -324,14 +325,14 @@ std::uint64_t TextView::offsetInLine(std::uint64_t line, std::uint64_t column) c
 std::uint64_t TextView::offsetAt(QPoint point) const {
     const int lineHeight = fontMetrics().lineSpacing();
     const auto top = static_cast<std::uint64_t>(verticalScrollBar()->value());
-    const std::uint64_t row = point.y() < 0 ? 0 : static_cast<std::uint64_t>(point.y() / lineHeight);
+    const std::uint64_t row =
+        point.y() < 0 ? 0 : static_cast<std::uint64_t>(point.y() / lineHeight);
     const std::uint64_t lines = text_->index().lineCount();
     const std::uint64_t line = std::min(top + row, lines - 1);
     const qreal x = std::max<qreal>(0, point.x()) / columnWidth() + 0.5;
     // No further than just right of the view, so that a click costs no scan of a long line.
-    const std::uint64_t column =
-        static_cast<std::uint64_t>(horizontalScrollBar()->value()) +
-        std::min(static_cast<std::uint64_t>(x), columns() + 1);
+    const std::uint64_t column = static_cast<std::uint64_t>(horizontalScrollBar()->value()) +
+                                 std::min(static_cast<std::uint64_t>(x), columns() + 1);
     return offsetInLine(line, column);
 }
 
@@ -351,7 +352,8 @@ void TextView::scrollTo(std::uint64_t offset, Scroll scroll) {
     const auto left = static_cast<std::uint64_t>(horizontalScrollBar()->value());
     // From the line's start when that shows the byte, else with the byte in the middle.
     if (column < left || column >= left + columns()) {
-        horizontalScrollBar()->setValue(clampedInt(column < columns() ? 0 : column - columns() / 2));
+        horizontalScrollBar()->setValue(
+            clampedInt(column < columns() ? 0 : column - columns() / 2));
     }
 }
 
@@ -391,7 +393,8 @@ std::uint64_t TextView::moved(const QKeyEvent& event) const {
         if (up ? line == 0 : line + 1 >= lines) {
             return up ? 0 : size;
         }
-        const std::uint64_t target = up ? line - std::min(line, step) : std::min(line + step, lines - 1);
+        const std::uint64_t target =
+            up ? line - std::min(line, step) : std::min(line + step, lines - 1);
         return offsetInLine(target, column);
     }
     default:
@@ -408,9 +411,9 @@ void TextView::keyPressEvent(QKeyEvent* event) {
         copy();
         return;
     }
-    static constexpr int kMovementKeys[] = {Qt::Key_Left,   Qt::Key_Right,    Qt::Key_Up,
-                                            Qt::Key_Down,   Qt::Key_PageUp,   Qt::Key_PageDown,
-                                            Qt::Key_Home,   Qt::Key_End};
+    static constexpr int kMovementKeys[] = {Qt::Key_Left, Qt::Key_Right,  Qt::Key_Up,
+                                            Qt::Key_Down, Qt::Key_PageUp, Qt::Key_PageDown,
+                                            Qt::Key_Home, Qt::Key_End};
     if (event->modifiers().testFlag(Qt::ShiftModifier) &&
         std::find(std::begin(kMovementKeys), std::end(kMovementKeys), event->key()) !=
             std::end(kMovementKeys)) {
@@ -431,8 +434,9 @@ void TextView::keyPressEvent(QKeyEvent* event) {
     if ((event->modifiers() & ~Qt::KeypadModifier) == Qt::ControlModifier &&
         (event->key() == Qt::Key_Home || event->key() == Qt::Key_End)) {
         anchor_ = cursor_ = event->key() == Qt::Key_Home ? 0 : file().size();
-        verticalScrollBar()->setValue(event->key() == Qt::Key_Home ? verticalScrollBar()->minimum()
-                                                                   : verticalScrollBar()->maximum());
+        verticalScrollBar()->setValue(event->key() == Qt::Key_Home
+                                          ? verticalScrollBar()->minimum()
+                                          : verticalScrollBar()->maximum());
         horizontalScrollBar()->setValue(horizontalScrollBar()->minimum());
         viewport()->update();
         return;
@@ -504,8 +508,8 @@ void TextView::readBlock(std::uint64_t index) {
             std::string bytes;
             try {
                 bytes.resize(ViewedFile::kBlockSize);
-                bytes.resize(text->file().read(index * ViewedFile::kBlockSize, bytes.data(),
-                                               bytes.size()));
+                bytes.resize(
+                    text->file().read(index * ViewedFile::kBlockSize, bytes.data(), bytes.size()));
             } catch (const std::bad_alloc&) {
                 text->file().fail(ENOMEM);
                 bytes.clear();
@@ -602,7 +606,8 @@ int TextView::rows() const {
 }
 
 std::uint64_t TextView::columns() const {
-    return static_cast<std::uint64_t>(std::max(1, static_cast<int>(viewport()->width() / columnWidth())));
+    return static_cast<std::uint64_t>(
+        std::max(1, static_cast<int>(viewport()->width() / columnWidth())));
 }
 
 void TextView::resizeEvent(QResizeEvent* event) {

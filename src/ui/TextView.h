@@ -64,9 +64,8 @@ public:
     // A search for codes after the selection's start (backward: before it), going round the
     // text's end: it gives where the match starts, or nothing. It reads the file and holds what
     // it needs, so that it can run off the window's thread and outlive the view.
-    std::function<std::optional<std::uint64_t>()> finder(const std::string& codes,
-                                                         ByteSearch::Case letterCase,
-                                                         bool backward) const;
+    std::function<std::optional<std::uint64_t>()>
+    finder(const std::string& codes, ByteSearch::Case letterCase, bool backward) const;
 
 protected:
     void paintEvent(QPaintEvent* event) override;

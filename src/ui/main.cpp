@@ -24,9 +24,10 @@ void describe(QCommandLineParser& parser) {
                        "с этим файлом в поле «Файл:»."));
     parser.addHelpOption();
     parser.addVersionOption();
-    parser.addPositionalArgument(QStringLiteral("ФАЙЛ"),
-                                 QStringLiteral("Файл, который нужно закодировать или декодировать."),
-                                 QStringLiteral("[ФАЙЛ]"));
+    parser.addPositionalArgument(
+        QStringLiteral("ФАЙЛ"),
+        QStringLiteral("Файл, который нужно закодировать или декодировать."),
+        QStringLiteral("[ФАЙЛ]"));
 }
 
 // Whether the command line only asks for the help or the version, which are printed without

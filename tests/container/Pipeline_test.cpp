@@ -71,8 +71,8 @@ struct Seen {
 
 struct Options {
     unsigned threads = 1;
-    long failReadAt = -1;  // the read call that throws
-    long failWriteAt = -1; // the write call that throws
+    long failReadAt = -1;                   // the read call that throws
+    long failWriteAt = -1;                  // the write call that throws
     std::uint64_t cancelAfter = UINT64_MAX; // content bytes reported before cancelling
 };
 
@@ -118,8 +118,8 @@ Seen runPipeline(Direction direction, const std::string& input, const Options& o
     };
     Cipher keying;
     keying.KeyString(kKey);
-    const std::uint64_t total = direction == Direction::Seal ? input.size()
-                                                             : contentSize(input.size());
+    const std::uint64_t total =
+        direction == Direction::Seal ? input.size() : contentSize(input.size());
     out.result = Pipeline::run(direction, generator(), read, write,
                                direction == Direction::Seal ? kPrefix : "", total, progress,
                                options.threads);
@@ -136,9 +136,20 @@ float nextAfterXor(std::size_t n) {
     return generator().next();
 }
 
-const std::size_t kSizes[] = {0,         1,         2,         104,           105,
-                              106,       kBlock - 1, kBlock,   kBlock + 1,    2 * kBlock,
-                              2 * kBlock + 1, 2 * kBlock + 106, 9 * kBlock + 4321, 41 * kBlock};
+const std::size_t kSizes[] = {0,
+                              1,
+                              2,
+                              104,
+                              105,
+                              106,
+                              kBlock - 1,
+                              kBlock,
+                              kBlock + 1,
+                              2 * kBlock,
+                              2 * kBlock + 1,
+                              2 * kBlock + 106,
+                              9 * kBlock + 4321,
+                              41 * kBlock};
 
 class PipelineThreads : public testing::TestWithParam<unsigned> {};
 
@@ -156,7 +167,8 @@ TEST_P(PipelineThreads, SealsToTheBytesOfOnePassOverTheWholeText) {
 TEST_P(PipelineThreads, OpensTheBodyBackToTheContent) {
     for (const std::size_t n : kSizes) {
         const std::string content = randomBytes(n, static_cast<unsigned>(n) + 1);
-        const Seen opened = runPipeline(Direction::Open, armourOf(content), {.threads = GetParam()});
+        const Seen opened =
+            runPipeline(Direction::Open, armourOf(content), {.threads = GetParam()});
         ASSERT_EQ(opened.result, Result::Done) << n;
         ASSERT_EQ(opened.written, content) << n;
         EXPECT_EQ(opened.nextAfter, nextAfterXor(n)) << n;
@@ -166,8 +178,8 @@ TEST_P(PipelineThreads, OpensTheBodyBackToTheContent) {
 TEST_P(PipelineThreads, ACharacterOutsideTheAlphabetAnywhereIsDamaged) {
     const std::string body = armourOf(randomBytes(5 * kBlock + 77, 5));
     const std::size_t blockArmour = kBlock / 3 * 4;
-    for (const std::size_t at : {std::size_t{0}, blockArmour - 1, 3 * blockArmour + 12,
-                                 body.size() - 1}) {
+    for (const std::size_t at :
+         {std::size_t{0}, blockArmour - 1, 3 * blockArmour + 12, body.size() - 1}) {
         for (const char bad : {':', '{', '\n'}) {
             std::string damaged = body;
             damaged[at] = bad;
@@ -182,9 +194,9 @@ TEST_P(PipelineThreads, ACharacterOutsideTheAlphabetAnywhereIsDamaged) {
 TEST_P(PipelineThreads, EveryWriteLiesInMemoryAsInTheFileModuloAPage) {
     for (const Direction direction : {Direction::Seal, Direction::Open}) {
         const std::string content = randomBytes(7 * kBlock + 999, 6);
-        const Seen done = runPipeline(direction,
-                             direction == Direction::Seal ? content : armourOf(content),
-                             {.threads = GetParam()});
+        const Seen done =
+            runPipeline(direction, direction == Direction::Seal ? content : armourOf(content),
+                        {.threads = GetParam()});
         ASSERT_EQ(done.result, Result::Done);
         ASSERT_GT(done.writes.size(), 7u);
         for (const auto& [address, offset] : done.writes) {
@@ -224,8 +236,8 @@ TEST_P(PipelineThreads, MemoryStaysBoundedAndProgressRisesToTheTotal) {
     for (std::size_t i = 1; i < sealed.reports.size(); ++i) {
         ASSERT_LE(sealed.reports[i - 1].first, sealed.reports[i].first);
     }
-    EXPECT_EQ(sealed.reports.back(), std::make_pair(std::uint64_t{content.size()},
-                                                    std::uint64_t{content.size()}));
+    EXPECT_EQ(sealed.reports.back(),
+              std::make_pair(std::uint64_t{content.size()}, std::uint64_t{content.size()}));
 }
 
 TEST_P(PipelineThreads, CancellingStopsBetweenBlocksAndLeavesTheGenerator) {
@@ -234,7 +246,7 @@ TEST_P(PipelineThreads, CancellingStopsBetweenBlocksAndLeavesTheGenerator) {
     for (const Direction direction : {Direction::Seal, Direction::Open}) {
         const Seen cancelled =
             runPipeline(direction, direction == Direction::Seal ? content : armourOf(content),
-                {.threads = GetParam(), .cancelAfter = 3 * kBlock});
+                        {.threads = GetParam(), .cancelAfter = 3 * kBlock});
         EXPECT_EQ(cancelled.result, Result::Cancelled);
         // Looked at before each write: the blocks of the write during which it was asked go out.
         const std::size_t group = blocksPerWrite(GetParam());
@@ -252,7 +264,7 @@ TEST_P(PipelineThreads, AFailingReadOrWriteComesOutOfTheRun) {
             std::runtime_error)
             << at;
         EXPECT_THROW(runPipeline(Direction::Open, armourOf(content),
-                         {.threads = GetParam(), .failWriteAt = at}),
+                                 {.threads = GetParam(), .failWriteAt = at}),
                      std::runtime_error)
             << at;
     }

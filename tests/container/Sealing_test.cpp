@@ -395,7 +395,8 @@ TEST_F(SealingTest, OtherLayoutsAndDamageAtTheBlocksEdgesOpenAsBefore) {
         {"a block's last character", replaced(edge(2) - 3, 1, "~")},
         {"a block's last CR", replaced(edge(4) - 2, 1, std::string(1, '\0'))},
         {"the body's last character", replaced(sealed.size() - 3, 1, ":")},
-        {"after a block laid out otherwise", replaced(edge(4) + 5, 1, "~").replace(edge(1) - 2, 2, "\n")},
+        {"after a block laid out otherwise",
+         replaced(edge(4) + 5, 1, "~").replace(edge(1) - 2, 2, "\n")},
     };
     const auto path = file("sealed");
     for (const unsigned threads : {1u, 8u}) {

@@ -59,10 +59,14 @@ TEST_F(ByteSearchTest, SearchesTheViewText) {
     test::writeFile(file("zeros.bin"),
                     std::string("ab\0cd", 5) + std::string(5000, 'x') + std::string("\0", 1));
     const ViewedFile viewed(file("zeros.bin").string());
-    EXPECT_EQ(ByteSearch(std::string("b\1c"), ByteSearch::Case::Exact).next(viewed, 0, viewed.size()), 1u);
-    EXPECT_EQ(ByteSearch(std::string("b\0c", 3), ByteSearch::Case::Exact).next(viewed, 0, viewed.size()),
-              std::nullopt);
-    EXPECT_EQ(ByteSearch(std::string("x\0", 2), ByteSearch::Case::Exact).previous(viewed, 0, viewed.size()),
+    EXPECT_EQ(
+        ByteSearch(std::string("b\1c"), ByteSearch::Case::Exact).next(viewed, 0, viewed.size()),
+        1u);
+    EXPECT_EQ(
+        ByteSearch(std::string("b\0c", 3), ByteSearch::Case::Exact).next(viewed, 0, viewed.size()),
+        std::nullopt);
+    EXPECT_EQ(ByteSearch(std::string("x\0", 2), ByteSearch::Case::Exact)
+                  .previous(viewed, 0, viewed.size()),
               5004u);
 }
 

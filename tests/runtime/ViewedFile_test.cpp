@@ -80,13 +80,14 @@ TEST_F(ViewedFileTest, ReadsALargeFileBlockByBlockAsIfReadWhole) {
     EXPECT_TRUE(pieced == expected);
     EXPECT_LE(viewed.memoryBytes(), ViewedFile::kCachedBlocks * (ViewedFile::kBlockSize + 64));
 
-    for (const std::uint64_t offset : {std::uint64_t{0}, std::uint64_t{4990},
-                                       std::uint64_t{ViewedFile::kBlockSize - 7},
-                                       std::uint64_t{size - 5}}) {
+    for (const std::uint64_t offset :
+         {std::uint64_t{0}, std::uint64_t{4990}, std::uint64_t{ViewedFile::kBlockSize - 7},
+          std::uint64_t{size - 5}}) {
         std::string stretch(2 * ViewedFile::kBlockSize + 20, '?');
         stretch.resize(viewed.read(offset, stretch.data(), stretch.size()));
         EXPECT_TRUE(stretch == expected.substr(offset, stretch.size())) << offset;
-        EXPECT_EQ(stretch.size(), std::min<std::uint64_t>(size - offset, 2 * ViewedFile::kBlockSize + 20));
+        EXPECT_EQ(stretch.size(),
+                  std::min<std::uint64_t>(size - offset, 2 * ViewedFile::kBlockSize + 20));
     }
     EXPECT_EQ(viewed.check(), ViewedFile::State::Intact);
 }

@@ -15,8 +15,7 @@ struct ShownMessage {
     // as it is, never read as markup.
     bool isExclamation() const {
         return icon == QMessageBox::Warning &&
-               buttons == QMessageBox::StandardButtons(QMessageBox::Ok) &&
-               format == Qt::PlainText;
+               buttons == QMessageBox::StandardButtons(QMessageBox::Ok) && format == Qt::PlainText;
     }
 
     QString text;

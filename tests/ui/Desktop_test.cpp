@@ -1,11 +1,10 @@
 #include "ui/AboutWindow.h"
+#include "ui/Centring.h"
 #include "ui/FileDialog.h"
 #include "ui/FileViewer.h"
 #include "ui/MainWindow.h"
 #include "ui/MessageBox.h"
 #include "ui/RussianTranslations.h"
-
-#include "ui/Centring.h"
 
 #include <QAbstractButton>
 #include <QAbstractScrollArea>
@@ -71,11 +70,11 @@ xcb_atom_t atom(const char* name) {
 
 // A property of the window as the X server holds it, for the window manager to read.
 QByteArray x11Property(QWidget& window, const char* name) {
-    xcb_get_property_reply_t* property = xcb_get_property_reply(
-        x11(),
-        xcb_get_property(x11(), 0, static_cast<xcb_window_t>(window.winId()), atom(name),
-                         XCB_GET_PROPERTY_TYPE_ANY, 0, 1024),
-        nullptr);
+    xcb_get_property_reply_t* property =
+        xcb_get_property_reply(x11(),
+                               xcb_get_property(x11(), 0, static_cast<xcb_window_t>(window.winId()),
+                                                atom(name), XCB_GET_PROPERTY_TYPE_ANY, 0, 1024),
+                               nullptr);
     QByteArray value(static_cast<const char*>(xcb_get_property_value(property)),
                      xcb_get_property_value_length(property));
     std::free(property);
@@ -180,14 +179,17 @@ private slots:
         QTest::addColumn<QString>("description");
         const QString opensAbout = QStringLiteral("Открывает окно о программе (F1).");
         QTest::newRow("path box")
-            << "txtFile" << "lblFile" << QStringLiteral("Файл")
+            << "txtFile"
+            << "lblFile" << QStringLiteral("Файл")
             << QStringLiteral(
                    "Путь к файлу. Обычный файл можно закодировать, закодированный — декодировать.");
         QTest::newRow("password box")
-            << "txtPassword1" << "lblPassword1" << QStringLiteral("Пароль")
+            << "txtPassword1"
+            << "lblPassword1" << QStringLiteral("Пароль")
             << QStringLiteral("Пароль, которым файл кодируется или декодируется.");
         QTest::newRow("confirmation box")
-            << "txtPassword2" << "lblPassword2" << QStringLiteral("Подтверждение пароля")
+            << "txtPassword2"
+            << "lblPassword2" << QStringLiteral("Подтверждение пароля")
             << QStringLiteral("Тот же пароль ещё раз; нужен только для кодирования.");
         QTest::newRow("right picture")
             << "Picture1" << QString() << QStringLiteral("Закрытый замок") << opensAbout;
@@ -351,13 +353,14 @@ private slots:
                     QVERIFY2(header->sectionSize(column) >= header->sectionSizeHint(column),
                              qPrintable(captions.back()));
                     for (int row = 0; row < 2; ++row) {
-                        const QModelIndex cell = view->model()->index(row, column, view->rootIndex());
-                        QVERIFY2(header->sectionSize(column) >= view->sizeHintForIndex(cell).width(),
+                        const QModelIndex cell =
+                            view->model()->index(row, column, view->rootIndex());
+                        QVERIFY2(header->sectionSize(column) >=
+                                     view->sizeHintForIndex(cell).width(),
                                  qPrintable(cell.data().toString()));
                     }
                 }
-                QCOMPARE(captions,
-                         QStringList({"Имя", "Размер", "Тип", "Дата изменения"}));
+                QCOMPARE(captions, QStringList({"Имя", "Размер", "Тип", "Дата изменения"}));
                 QStringList types;
                 for (int row = 0; row < 2; ++row) {
                     types << view->model()->index(row, 2, view->rootIndex()).data().toString();
@@ -437,8 +440,8 @@ private slots:
         QFETCH(QString, title);
         whileModal(
             [&] {
-                kolvex::ui::showExclamation(nullptr, QStringLiteral("Извините, пароль не правильный!"),
-                                            title);
+                kolvex::ui::showExclamation(
+                    nullptr, QStringLiteral("Извините, пароль не правильный!"), title);
             },
             [&](QWidget& box) {
                 QVERIFY(qobject_cast<QMessageBox*>(&box));
@@ -457,11 +460,11 @@ private slots:
         // Framed: the frame is larger than the client area.
         QTRY_VERIFY(window.frameGeometry().height() > window.height());
         const QRect screen = window.screen()->geometry();
-        QTRY_COMPARE(window.frameGeometry().topLeft(),
-                     screen.topLeft() +
-                         QPoint(kolvex::ui::centredEdge(screen.width(), window.frameGeometry().width()),
-                                kolvex::ui::centredEdge(screen.height(),
-                                                        window.frameGeometry().height())));
+        QTRY_COMPARE(
+            window.frameGeometry().topLeft(),
+            screen.topLeft() +
+                QPoint(kolvex::ui::centredEdge(screen.width(), window.frameGeometry().width()),
+                       kolvex::ui::centredEdge(screen.height(), window.frameGeometry().height())));
         qInfo() << "frame" << window.frameGeometry() << "client" << window.geometry();
 
         // The viewer likewise, shown over the main window as the view button shows it.
@@ -469,16 +472,17 @@ private slots:
         QFile file(folder.filePath(QStringLiteral("a.txt")));
         QVERIFY(file.open(QIODevice::WriteOnly));
         file.close();
-        whileModal([&] { kolvex::ui::FileViewer::showFile(&window, file.fileName()); },
-                   [&](QWidget& viewer) {
-                       QTRY_VERIFY(viewer.frameGeometry().height() > viewer.height());
-                       const QPoint centred =
-                           screen.topLeft() +
-                           QPoint(kolvex::ui::centredEdge(screen.width(), viewer.frameGeometry().width()),
-                                  kolvex::ui::centredEdge(screen.height(),
-                                                          viewer.frameGeometry().height()));
-                       QTRY_COMPARE(viewer.frameGeometry().topLeft(), centred);
-                   });
+        whileModal(
+            [&] { kolvex::ui::FileViewer::showFile(&window, file.fileName()); },
+            [&](QWidget& viewer) {
+                QTRY_VERIFY(viewer.frameGeometry().height() > viewer.height());
+                const QPoint centred =
+                    screen.topLeft() +
+                    QPoint(
+                        kolvex::ui::centredEdge(screen.width(), viewer.frameGeometry().width()),
+                        kolvex::ui::centredEdge(screen.height(), viewer.frameGeometry().height()));
+                QTRY_COMPARE(viewer.frameGeometry().topLeft(), centred);
+            });
     }
 
     // The about window and the viewer ask for no task bar entry; the main window keeps its own.
@@ -550,18 +554,19 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(&window));
         QTRY_VERIFY(window.frameGeometry().height() > window.height());
         window.setPath(documents + QStringLiteral("/отчёт-2026.pdf"));
-        window.findChild<QLineEdit*>(QStringLiteral("txtPassword1"))->setText(QStringLiteral("секрет"));
-        window.findChild<QLineEdit*>(QStringLiteral("txtPassword2"))->setText(QStringLiteral("секрет"));
+        window.findChild<QLineEdit*>(QStringLiteral("txtPassword1"))
+            ->setText(QStringLiteral("секрет"));
+        window.findChild<QLineEdit*>(QStringLiteral("txtPassword2"))
+            ->setText(QStringLiteral("секрет"));
         shoot(window, QStringLiteral("main-window"));
         if (!suffix.isEmpty()) {
             return;
         }
-        whileModal(
-            [&] { window.findChild<QPushButton*>(QStringLiteral("cmdBrowse"))->click(); },
-            [&](QWidget& dialog) {
-                QTRY_VERIFY(dialog.frameGeometry().height() > dialog.height());
-                shoot(dialog, QStringLiteral("file-dialog"));
-            });
+        whileModal([&] { window.findChild<QPushButton*>(QStringLiteral("cmdBrowse"))->click(); },
+                   [&](QWidget& dialog) {
+                       QTRY_VERIFY(dialog.frameGeometry().height() > dialog.height());
+                       shoot(dialog, QStringLiteral("file-dialog"));
+                   });
         whileModal([&] { kolvex::ui::FileViewer::showFile(&window, sealed); },
                    [&](QWidget& viewer) {
                        QTRY_VERIFY(viewer.frameGeometry().height() > viewer.height());
@@ -628,8 +633,9 @@ private slots:
         QVERIFY(file.open(QIODevice::ReadOnly));
         QCOMPARE(file.size(), qint64{3} << 30);
         QCOMPARE(file.read(8), QByteArray(8, '\0'));
-        QCOMPARE(QDir(folder.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
-                 QStringList{QStringLiteral("large.bin")});
+        QCOMPARE(
+            QDir(folder.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+            QStringList{QStringLiteral("large.bin")});
     }
 
 private:

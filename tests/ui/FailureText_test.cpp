@@ -19,9 +19,9 @@ private slots:
 // Every step that can fail has words of its own, names the file and gives the reason; all but
 // the two after which the file holds its new content say that it is unchanged.
 void FailureTextTest::eachStepSaysWhatFailed() {
-    const Step steps[] = {Step::Resolve, Step::Open,        Step::Status, Step::Lock,
-                          Step::Read,    Step::Create,      Step::Write,  Step::Sync,
-                          Step::Owner,   Step::Attributes,  Step::Link,   Step::Rename,
+    const Step steps[] = {Step::Resolve, Step::Open,         Step::Status, Step::Lock,
+                          Step::Read,    Step::Create,       Step::Write,  Step::Sync,
+                          Step::Owner,   Step::Attributes,   Step::Link,   Step::Rename,
                           Step::Remove,  Step::RemoveFormer, Step::Restore};
     QSet<QString> texts;
     for (const Step step : steps) {

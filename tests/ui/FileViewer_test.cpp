@@ -13,23 +13,23 @@
 
 #include <QApplication>
 #include <QCheckBox>
-#include <QContextMenuEvent>
-#include <QMenu>
 #include <QClipboard>
+#include <QContextMenuEvent>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFontDatabase>
 #include <QFontMetrics>
 #include <QFontMetricsF>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPixmap>
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QElapsedTimer>
 #include <QTimer>
 #include <QWindow>
 #include <fcntl.h>
@@ -135,7 +135,9 @@ void writeFile(const QString& path, const QByteArray& content) {
 QByteArray largeText() {
     QByteArray content;
     content.reserve(static_cast<qsizetype>(kolvex::ViewedFile::kWholeLimit) + (1 << 20));
-    for (int line = 0; content.size() < static_cast<qsizetype>(kolvex::ViewedFile::kWholeLimit) + (1 << 20); ++line) {
+    for (int line = 0;
+         content.size() < static_cast<qsizetype>(kolvex::ViewedFile::kWholeLimit) + (1 << 20);
+         ++line) {
         QByteArray text = QByteArray::number(line).rightJustified(8, '0') + ' ';
         while (text.size() < 99) {
             text += line % 3 == 0 ? QByteArray("\xf1\xeb\xee\xe2\xee ") : QByteArray("word ");
@@ -153,7 +155,8 @@ QString copiedText(const QByteArray& content, qsizetype start, qsizetype end) {
     QString text;
     for (qsizetype i = start; i < end; ++i) {
         const auto code = static_cast<unsigned char>(content[i]);
-        text += QChar(static_cast<char16_t>(code == 0 && i < 5000 ? 1 : kolvex::fromWindows1251(code)));
+        text +=
+            QChar(static_cast<char16_t>(code == 0 && i < 5000 ? 1 : kolvex::fromWindows1251(code)));
     }
     return text;
 }
@@ -540,7 +543,7 @@ private slots:
             QTRY_COMPARE(view.verticalScrollBar()->maximum(), view.lineCount() - rows());
 
             for (const auto& [start, end] : {std::pair{block - 100, 3 * block + 50},
-                                            std::pair{qsizetype{0}, qsizetype{7000}}}) {
+                                             std::pair{qsizetype{0}, qsizetype{7000}}}) {
                 view.select(static_cast<std::uint64_t>(start), static_cast<std::uint64_t>(end));
                 QTest::keyClick(&view, Qt::Key_C, Qt::ControlModifier);
                 QCOMPARE(QApplication::clipboard()->text(), copiedText(content, start, end));
@@ -794,7 +797,8 @@ private slots:
             view.verticalScrollBar()->setValue(view.verticalScrollBar()->maximum() / 2);
             view.viewport()->repaint();
             QVERIFY2(clock.elapsed() < 1000, qPrintable(QString::number(clock.elapsed())));
-            QVERIFY(view.findChild<kolvex::ui::FileQuery*>(QStringLiteral("blockReading"))->pending());
+            QVERIFY(
+                view.findChild<kolvex::ui::FileQuery*>(QStringLiteral("blockReading"))->pending());
             QTest::keyClick(&view, Qt::Key_F3);
             QVERIFY2(clock.elapsed() < 1000, qPrintable(QString::number(clock.elapsed())));
             QVERIFY(search->pending());
@@ -802,7 +806,8 @@ private slots:
             share.open();
             QTRY_COMPARE(view.selectionStart(), static_cast<std::uint64_t>(content.size() - 9));
             QCOMPARE(viewer.cursor().shape(), Qt::ArrowCursor);
-            QTRY_VERIFY(!view.findChild<kolvex::ui::FileQuery*>(QStringLiteral("blockReading"))->pending());
+            QTRY_VERIFY(
+                !view.findChild<kolvex::ui::FileQuery*>(QStringLiteral("blockReading"))->pending());
         });
         QVERIFY(shown);
     }
@@ -841,11 +846,12 @@ private slots:
             }
             QTRY_VERIFY(notice->isVisible());
             QCOMPARE(notice->text(),
-                     deleted ? QStringLiteral("Файл удалён или переименован, пока он открыт здесь. "
-                                              "Показано только прочитанное раньше.")
-                             : QStringLiteral("Файл изменён другой программой, пока он открыт здесь. "
-                                              "Показано только прочитанное до изменения; чтобы "
-                                              "увидеть новое содержимое, откройте просмотр снова."));
+                     deleted
+                         ? QStringLiteral("Файл удалён или переименован, пока он открыт здесь. "
+                                          "Показано только прочитанное раньше.")
+                         : QStringLiteral("Файл изменён другой программой, пока он открыт здесь. "
+                                          "Показано только прочитанное до изменения; чтобы "
+                                          "увидеть новое содержимое, откройте просмотр снова."));
             QCOMPARE(view.lineText(0), firstLine);
             QVERIFY(view.lineCount() <= content.count('\n') + 1);
             // A search finds what is held; in a file read block by block it says that what was
