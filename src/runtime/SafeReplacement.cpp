@@ -290,7 +290,8 @@ SafeReplacement::Committed SafeReplacement::Impl::commit(const std::atomic<bool>
         removeFormer();
     }
     const bool accessKept = access_->giveAccess(fd_);
-    // The new file's own sync again, for the bits given after the rename. Its close only read.
+    // The new file's own sync again, for the bits given after the rename; the close of a
+    // descriptor that only reads tells nothing of the content.
     const bool durable = ::fsync(fd_) == 0 && syncFolder();
     ::close(fd_);
     fd_ = -1;
@@ -330,14 +331,17 @@ void SafeReplacement::Impl::closeWritten() {
     }
     struct stat written {};
     struct stat held {};
-    const bool same = ::fstat(fd_, &written) == 0 && ::fstat(reader, &held) == 0 &&
-                      written.st_dev == held.st_dev && written.st_ino == held.st_ino;
-    const int error = errno;
+    int differs = 0; // why the second descriptor may not be the new file's
+    if (::fstat(fd_, &written) != 0 || ::fstat(reader, &held) != 0) {
+        differs = errno;
+    } else if (written.st_dev != held.st_dev || written.st_ino != held.st_ino) {
+        differs = ESTALE; // another file took the hidden name meanwhile
+    }
     const int writer = fd_;
     fd_ = reader; // from here on the new file is held for reading only
-    if (!same) {
+    if (differs != 0) {
         ::close(writer);
-        throw FileError(Step::Status, path_, error != 0 ? error : ESTALE);
+        throw FileError(Step::Status, path_, differs);
     }
     if (::close(writer) != 0) {
         throw FileError(Step::Close, path_, errno);
