@@ -5,6 +5,7 @@
 #include "runtime/Wipe.h"
 
 #include <cstddef>
+#include <mutex>
 #include <utility>
 
 namespace kolvex {
@@ -18,6 +19,13 @@ void Cipher::KeyString(std::string key) {
     wipe(key_);
     key_ = std::move(key);
     keySchedule();
+}
+
+std::uint64_t keyedStreamOrigin(const std::string& key) {
+    const std::lock_guard lock(generatorLock());
+    Cipher cipher;
+    cipher.KeyString(key);
+    return generator().state();
 }
 
 void Cipher::Text(std::string text) {

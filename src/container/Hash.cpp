@@ -1,7 +1,10 @@
 #include "container/Hash.h"
 
 #include "cipher/Cipher.h"
+#include "runtime/Generator.h"
 #include "runtime/Wipe.h"
+
+#include <mutex>
 
 namespace kolvex {
 
@@ -11,6 +14,8 @@ std::string Hash(std::string_view text) {
     peppered.reserve(text.size() + kDigestPepper.size());
     peppered.append(text).append(kDigestPepper);
 
+    // Two key schedules and their streams: nothing else may draw from the generator meanwhile.
+    const std::lock_guard lock(generatorLock());
     Cipher cipher;
     cipher.KeyString(peppered);
     cipher.Text(peppered);

@@ -6,7 +6,6 @@
 #include "container/SealedReader.h"
 #include "runtime/FileChanged.h"
 #include "runtime/FileError.h"
-#include "runtime/Generator.h"
 #include "runtime/SafeReplacement.h"
 #include "runtime/Wipe.h"
 
@@ -69,10 +68,8 @@ private:
 bool opensTo(const InputFile& sealed, const InputFile& plain) {
     SealedReader reader(sealed.again());
     PrefixMatch match(plain);
-    Cipher cipher;
-    cipher.KeyString(reader.header());
     (void)Pipeline::run(
-        Pipeline::Direction::Open, generator(),
+        Pipeline::Direction::Open, keyedStreamOrigin(reader.header()),
         [&reader](char* into, std::size_t count) { return reader.readBody(into, count); },
         match.sink(), {}, plain.size(), match.progress());
     return match.whole();
@@ -88,10 +85,8 @@ bool sealsTo(const InputFile& plain, const InputFile& sealed) {
     }
     InputFile content = plain.again();
     PrefixMatch match(sealed);
-    Cipher cipher;
-    cipher.KeyString(headerLine.substr(0, kHeaderLength));
     (void)Pipeline::run(
-        Pipeline::Direction::Seal, generator(),
+        Pipeline::Direction::Seal, keyedStreamOrigin(headerLine.substr(0, kHeaderLength)),
         [&content](char* into, std::size_t count) { return content.read(into, count); },
         match.sink(), headerLine, plain.size(), match.progress());
     return match.whole();

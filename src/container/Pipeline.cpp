@@ -446,7 +446,7 @@ unsigned Pipeline::defaultThreads() {
     return std::min(usableCpus(), 8u);
 }
 
-Pipeline::Result Pipeline::run(Direction direction, Generator& keyed, const Read& read,
+Pipeline::Result Pipeline::run(Direction direction, std::uint64_t origin, const Read& read,
                                const Write& write, std::string_view prefix, std::uint64_t total,
                                const Progress& progress, unsigned threads, const Lines* lines) {
     Tally tally;
@@ -461,7 +461,7 @@ Pipeline::Result Pipeline::run(Direction direction, Generator& keyed, const Read
     };
     Result result = Result::Done;
     if (lines != nullptr) {
-        result = pass(Job(direction, keyed.state(), prefix, true), lines->raw);
+        result = pass(Job(direction, origin, prefix, true), lines->raw);
     }
     if (lines == nullptr || tally.unlined) {
         // The blocks done were whole lines, each of the same bytes: the rest goes on from there.
@@ -469,10 +469,9 @@ Pipeline::Result Pipeline::run(Direction direction, Generator& keyed, const Read
         if (lines != nullptr) {
             lines->resume(first * kBlockLines);
         }
-        result = pass(Job(direction, keyed.state(), prefix, false, first), read);
+        result = pass(Job(direction, origin, prefix, false, first), read);
     }
     if (result == Result::Done) {
-        keyed.skip(tally.content);
         progress.tell(tally.content, tally.content); // the total, now that it is known
     }
     return result;

@@ -10,8 +10,6 @@
 
 namespace kolvex {
 
-class Generator;
-
 // Passes a content through the keyed stream and the armour in blocks of whole lines: one reader
 // thread, workers that each XOR and armour (or un-armour and XOR) a whole block at its own offset
 // of the stream, and the writer on the calling thread, in file order. A fixed number of blocks
@@ -54,14 +52,14 @@ public:
     // The CPUs this process can keep busy (its affinity mask and CPU quota), at most 8.
     static unsigned defaultThreads();
 
-    // Runs with the stream that the generator stands at (keyed by the caller). Done leaves the
-    // generator where one DoXor over the whole content would; Cancelled and Damaged leave it
-    // where it stood. Progress counts content bytes out of total, an estimate, and ends with
+    // Runs with the stream that starts at origin (keyedStreamOrigin), touching no generator.
+    // Progress counts content bytes out of total, an estimate, and ends with
     // the bytes done as the total; cancelling is looked at before each write. Exceptions from read
     // and write end the run and come out of it.
-    static Result run(Direction direction, Generator& keyed, const Read& read, const Write& write,
-                      std::string_view prefix, std::uint64_t total, const Progress& progress,
-                      unsigned threads = defaultThreads(), const Lines* lines = nullptr);
+    static Result run(Direction direction, std::uint64_t origin, const Read& read,
+                      const Write& write, std::string_view prefix, std::uint64_t total,
+                      const Progress& progress, unsigned threads = defaultThreads(),
+                      const Lines* lines = nullptr);
 };
 
 } // namespace kolvex

@@ -8,7 +8,6 @@
 #include "runtime/CodePage.h"
 #include "runtime/FileChanged.h"
 #include "runtime/FileError.h"
-#include "runtime/Generator.h"
 #include "runtime/InputFile.h"
 #include "runtime/SafeReplacement.h"
 #include "runtime/Wipe.h"
@@ -184,12 +183,10 @@ Outcome sealFile(const std::string& path, std::string_view password, const Clock
             std::string headerLine = composeHeader(saltDigest, check);
             WipeOnExit wipeHeader(headerLine);
 
-            // Keyed only now: the digests above reset the shared generator.
-            Cipher cipher;
-            cipher.KeyString(headerLine);
+            const std::uint64_t origin = keyedStreamOrigin(headerLine);
             headerLine.append(kLineEnd);
             const Pipeline::Result result = Pipeline::run(
-                Pipeline::Direction::Seal, generator(),
+                Pipeline::Direction::Seal, origin,
                 [&content](char* into, std::size_t count) { return content.read(into, count); },
                 into(replacement), headerLine, content.size(), progress, threads);
             if (result == Pipeline::Result::Cancelled || progress.cancelled()) {
@@ -229,14 +226,13 @@ Outcome openSealedFile(const std::string& path, std::string_view password, const
             if (const auto refused = refusal(replacement.check(contentSize(reader.size())))) {
                 return *refused;
             }
-            Cipher cipher;
-            cipher.KeyString(header);
+            const std::uint64_t origin = keyedStreamOrigin(header);
             // The workers take the line ends out where the body is laid out as sealing writes it.
             const Pipeline::Lines lines{
                 [&reader](char* into, std::size_t count) { return reader.readRaw(into, count); },
                 [&reader](std::uint64_t n) { reader.resumeBody(n); }};
             const Pipeline::Result result = Pipeline::run(
-                Pipeline::Direction::Open, generator(),
+                Pipeline::Direction::Open, origin,
                 [&reader](char* into, std::size_t count) { return reader.readBody(into, count); },
                 into(replacement), {}, contentSize(bodyLengthOfSize(reader.size())), progress,
                 threads, reader.startRawBody() ? &lines : nullptr);

@@ -70,4 +70,9 @@ Generator& generator() {
     return instance;
 }
 
+std::mutex& generatorLock() {
+    static std::mutex lock;
+    return lock;
+}
+
 } // namespace kolvex

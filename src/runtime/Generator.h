@@ -5,6 +5,7 @@
 #include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <mutex>
 
 namespace kolvex {
 
@@ -86,5 +87,10 @@ private:
 
 // The one generator of the process.
 Generator& generator();
+
+// Held by whatever keys or draws from the one generator, for as long as it does: sealing, opening
+// and the window's look at a path run on threads of their own, and a key schedule or a digest on
+// one of them would otherwise change another's stream.
+std::mutex& generatorLock();
 
 } // namespace kolvex

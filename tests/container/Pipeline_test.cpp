@@ -116,11 +116,9 @@ Seen runPipeline(Direction direction, const std::string& input, const Options& o
             cancel = true;
         }
     };
-    Cipher keying;
-    keying.KeyString(kKey);
     const std::uint64_t total =
         direction == Direction::Seal ? input.size() : contentSize(input.size());
-    out.result = Pipeline::run(direction, generator(), read, write,
+    out.result = Pipeline::run(direction, keyedStreamOrigin(kKey), read, write,
                                direction == Direction::Seal ? kPrefix : "", total, progress,
                                options.threads);
     out.nextAfter = generator().next();
@@ -160,7 +158,8 @@ TEST_P(PipelineThreads, SealsToTheBytesOfOnePassOverTheWholeText) {
         ASSERT_EQ(sealed.result, Result::Done) << n;
         ASSERT_EQ(sealed.written, kPrefix + bodyLines(content)) << n;
         EXPECT_EQ(sealed.written.size(), sealedFileSize(n)) << n;
-        EXPECT_EQ(sealed.nextAfter, nextAfterXor(n)) << n;
+        // The workers XOR from the origin: the run draws nothing from the generator.
+        EXPECT_EQ(sealed.nextAfter, nextAfterXor(0)) << n;
     }
 }
 
@@ -171,7 +170,7 @@ TEST_P(PipelineThreads, OpensTheBodyBackToTheContent) {
             runPipeline(Direction::Open, armourOf(content), {.threads = GetParam()});
         ASSERT_EQ(opened.result, Result::Done) << n;
         ASSERT_EQ(opened.written, content) << n;
-        EXPECT_EQ(opened.nextAfter, nextAfterXor(n)) << n;
+        EXPECT_EQ(opened.nextAfter, nextAfterXor(0)) << n;
     }
 }
 

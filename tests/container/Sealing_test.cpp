@@ -20,6 +20,7 @@
 #include <sys/file.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -714,6 +715,47 @@ TEST_F(SealingTest, UnreadableFileThrowsAndStaysAsItWas) {
         EXPECT_EQ(entries(), std::set<std::string>{"f"});
         fs::remove(path);
     }
+}
+
+} // namespace
+} // namespace kolvex
+
+namespace kolvex {
+namespace {
+
+// Sealing, opening and digests on several threads at once, as the window's work, its look at a
+// path and a stale look can run: each gives the bytes it gives alone, as every key schedule
+// holds the one generator to itself.
+TEST_F(SealingTest, OperationsAtOnceGiveTheBytesEachGivesAlone) {
+    const std::string content = allBytes(3000);
+    const fs::path reference = file("reference");
+    writeFile(reference, content);
+    ASSERT_EQ(sealFile(reference.string(), kPassword, kWinterEvening, {}, 1), Outcome::Done);
+    const std::string sealed = readFile(reference);
+    const std::string digest = Hash(content);
+
+    constexpr int kThreads = 8;
+    constexpr int kRounds = 30;
+    std::atomic<int> wrong{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t) {
+        threads.emplace_back([&, t] {
+            const fs::path path = file("f" + std::to_string(t));
+            for (int round = 0; round < kRounds; ++round) {
+                writeFile(path, content);
+                if (sealFile(path.string(), kPassword, kWinterEvening, {}, 1) != Outcome::Done ||
+                    readFile(path) != sealed || Hash(content) != digest ||
+                    openSealedFile(path.string(), kPassword, {}, 1) != Outcome::Done ||
+                    readFile(path) != content) {
+                    ++wrong;
+                }
+            }
+        });
+    }
+    for (std::thread& thread : threads) {
+        thread.join();
+    }
+    EXPECT_EQ(wrong, 0);
 }
 
 } // namespace
