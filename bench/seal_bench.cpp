@@ -15,7 +15,7 @@
 #include "container/Pipeline.h"
 #include "container/SealedFormat.h"
 #include "container/Sealing.h"
-#include "runtime/FileError.h"
+#include "files/FileError.h"
 #include "runtime/Wipe.h"
 
 #include <algorithm>

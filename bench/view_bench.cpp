@@ -8,10 +8,10 @@
 //
 // Usage: view_bench [MiB...]   (50 1024 4096 unless given)
 
-#include "runtime/ByteSearch.h"
-#include "runtime/ViewedFile.h"
-#include "ui/FileViewer.h"
-#include "ui/TextView.h"
+#include "ui/viewer/FileViewer.h"
+#include "ui/viewer/TextView.h"
+#include "viewer/ByteSearch.h"
+#include "viewer/ViewedFile.h"
 
 #include <QApplication>
 #include <QScrollBar>

@@ -9,9 +9,9 @@
 #include "container/Hash.h"
 #include "container/SealedFormat.h"
 #include "container/Sealing.h"
+#include "files/FileError.h"
+#include "files/InputFile.h"
 #include "runtime/CodePage.h"
-#include "runtime/FileError.h"
-#include "runtime/InputFile.h"
 
 #include <cstddef>
 #include <cstdint>

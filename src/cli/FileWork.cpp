@@ -4,8 +4,8 @@
 #include "container/Classification.h"
 #include "container/Leftovers.h"
 #include "container/Sealing.h"
+#include "files/FileError.h"
 #include "runtime/Clock.h"
-#include "runtime/FileError.h"
 #include "words/FailureWords.h"
 #include "words/OutcomeWords.h"
 

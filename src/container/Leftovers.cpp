@@ -4,9 +4,9 @@
 #include "container/Pipeline.h"
 #include "container/SealedFormat.h"
 #include "container/SealedReader.h"
-#include "runtime/FileChanged.h"
-#include "runtime/FileError.h"
-#include "runtime/SafeReplacement.h"
+#include "files/FileChanged.h"
+#include "files/FileError.h"
+#include "files/SafeReplacement.h"
 #include "runtime/Wipe.h"
 
 #include <algorithm>

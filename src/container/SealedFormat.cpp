@@ -1,8 +1,8 @@
 #include "container/SealedFormat.h"
 
 #include "cipher/Armour.h"
-#include "runtime/FileError.h"
-#include "runtime/InputFile.h"
+#include "files/FileError.h"
+#include "files/InputFile.h"
 
 #include <algorithm>
 #include <bit>

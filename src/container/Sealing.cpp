@@ -5,11 +5,11 @@
 #include "container/Leftovers.h"
 #include "container/SealedFormat.h"
 #include "container/SealedReader.h"
+#include "files/FileChanged.h"
+#include "files/FileError.h"
+#include "files/InputFile.h"
+#include "files/SafeReplacement.h"
 #include "runtime/CodePage.h"
-#include "runtime/FileChanged.h"
-#include "runtime/FileError.h"
-#include "runtime/InputFile.h"
-#include "runtime/SafeReplacement.h"
 #include "runtime/Wipe.h"
 
 #include <algorithm>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "container/Leftovers.h"
-#include "runtime/FileError.h"
+#include "files/FileError.h"
 
 #include <QString>
 

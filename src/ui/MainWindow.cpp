@@ -1,7 +1,7 @@
 #include "ui/MainWindow.h"
 
+#include "files/FileError.h"
 #include "runtime/Clock.h"
-#include "runtime/FileError.h"
 #include "runtime/Wipe.h"
 #include "ui/AboutWindow.h"
 #include "ui/Artwork.h"
@@ -11,11 +11,11 @@
 #include "ui/FailureText.h"
 #include "ui/FileDialog.h"
 #include "ui/FileQuery.h"
-#include "ui/FileViewer.h"
 #include "ui/Fonts.h"
 #include "ui/MessageBox.h"
 #include "ui/PathText.h"
 #include "ui/Twips.h"
+#include "ui/viewer/FileViewer.h"
 #include "words/FailureWords.h"
 #include "words/OutcomeWords.h"
 

@@ -2,7 +2,7 @@
 // (or, when the allocation had nothing to do with the file, goes through), the file keeps all of
 // its former or all of its new bytes, nothing is left beside it, and the process goes on.
 #include "container/Sealing.h"
-#include "runtime/FileError.h"
+#include "files/FileError.h"
 #include "support/FixedClock.h"
 #include "support/TestFiles.h"
 

@@ -1,6 +1,6 @@
 #include "container/SealedFormat.h"
 #include "container/SealedReader.h"
-#include "runtime/FileError.h"
+#include "files/FileError.h"
 #include "support/TestFiles.h"
 
 #include <fcntl.h>

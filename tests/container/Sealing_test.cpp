@@ -3,7 +3,7 @@
 #include "container/Pipeline.h"
 #include "container/SealedFormat.h"
 #include "container/Sealing.h"
-#include "runtime/FileError.h"
+#include "files/FileError.h"
 #include "support/FixedClock.h"
 #include "support/SmallDisk.h"
 #include "support/TestFiles.h"
@@ -738,6 +738,7 @@ TEST_F(SealingTest, OperationsAtOnceGiveTheBytesEachGivesAlone) {
     constexpr int kRounds = 30;
     std::atomic<int> wrong{0};
     std::vector<std::thread> threads;
+    threads.reserve(kThreads);
     for (int t = 0; t < kThreads; ++t) {
         threads.emplace_back([&, t] {
             const fs::path path = file("f" + std::to_string(t));

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "runtime/FileError.h"
+#include "files/FileError.h"
 
 #include <cerrno>
 #include <csignal>

@@ -35,8 +35,8 @@
 #include "DriverInput.h"
 #include "container/Leftovers.h"
 #include "container/Sealing.h"
-#include "runtime/FileError.h"
-#include "runtime/LaterClose.h"
+#include "files/FileError.h"
+#include "files/LaterClose.h"
 
 #include <cerrno>
 #include <csignal>

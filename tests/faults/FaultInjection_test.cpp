@@ -2,7 +2,7 @@
 // the n-th call, and from the n-th call on, for every n until the operation makes fewer calls.
 #include "DriverTest.h"
 #include "SameBytes.h"
-#include "runtime/FileError.h"
+#include "files/FileError.h"
 #include "support/TestFiles.h"
 
 #include <cerrno>

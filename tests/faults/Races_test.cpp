@@ -2,7 +2,7 @@
 // while a file is sealed or opened through it, and two processes at work on one file at once.
 #include "SameBytes.h"
 #include "container/Sealing.h"
-#include "runtime/FileError.h"
+#include "files/FileError.h"
 #include "support/FixedClock.h"
 #include "support/TestFiles.h"
 

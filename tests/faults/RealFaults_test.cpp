@@ -6,8 +6,8 @@
 #include "SameBytes.h"
 #include "container/SealedFormat.h"
 #include "container/Sealing.h"
-#include "runtime/FileError.h"
-#include "runtime/LaterClose.h"
+#include "files/FileError.h"
+#include "files/LaterClose.h"
 #include "support/SmallDisk.h"
 #include "support/TestFiles.h"
 

@@ -1,10 +1,10 @@
 #include "ui/AboutWindow.h"
 #include "ui/Centring.h"
 #include "ui/FileDialog.h"
-#include "ui/FileViewer.h"
 #include "ui/MainWindow.h"
 #include "ui/MessageBox.h"
 #include "ui/RussianTranslations.h"
+#include "ui/viewer/FileViewer.h"
 
 #include <QAbstractButton>
 #include <QAbstractScrollArea>

@@ -1,4 +1,4 @@
-#include "runtime/FileError.h"
+#include "files/FileError.h"
 #include "ui/FailureText.h"
 
 #include <QSet>

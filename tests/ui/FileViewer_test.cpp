@@ -1,15 +1,15 @@
 #include "runtime/CodePage.h"
-#include "runtime/ViewedFile.h"
 #include "support/ShownMessage.h"
 #include "support/SlowFolder.h"
 #include "support/Unprivileged.h"
 #include "ui/Centring.h"
 #include "ui/FileQuery.h"
-#include "ui/FileViewer.h"
 #include "ui/MainWindow.h"
 #include "ui/MessageBox.h"
-#include "ui/TextView.h"
-#include "ui/ViewText.h"
+#include "ui/viewer/FileViewer.h"
+#include "ui/viewer/TextView.h"
+#include "ui/viewer/ViewText.h"
+#include "viewer/ViewedFile.h"
 
 #include <QApplication>
 #include <QCheckBox>

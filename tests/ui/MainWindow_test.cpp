@@ -4,10 +4,10 @@
 #include "ui/AboutWindow.h"
 #include "ui/FileDialog.h"
 #include "ui/FileQuery.h"
-#include "ui/FileViewer.h"
 #include "ui/MainWindow.h"
 #include "ui/MessageBox.h"
 #include "ui/PathText.h"
+#include "ui/viewer/FileViewer.h"
 
 #include <QApplication>
 #include <QComboBox>

@@ -1,0 +1,206 @@
+#include "ui/viewer/FileViewer.h"
+
+#include "files/FileError.h"
+#include "runtime/CodePage.h"
+#include "ui/BusyPointer.h"
+#include "ui/Centring.h"
+#include "ui/FailureText.h"
+#include "ui/FileQuery.h"
+#include "ui/MessageBox.h"
+#include "ui/PathText.h"
+#include "ui/Twips.h"
+#include "ui/X11Hints.h"
+#include "ui/viewer/FindBar.h"
+#include "ui/viewer/TextView.h"
+#include "ui/viewer/ViewerKeys.h"
+#include "viewer/ViewedText.h"
+#include "words/OutcomeWords.h"
+
+#include <QApplication>
+#include <QEventLoop>
+#include <QLabel>
+#include <QShortcut>
+#include <QVBoxLayout>
+#include <cerrno>
+#include <chrono>
+#include <new>
+
+namespace kolvex::ui {
+namespace {
+
+constexpr auto kFileCheckInterval = std::chrono::milliseconds(500);
+
+const QString kTitle = QString::fromUtf8(kolvex::words::kTitle);
+
+} // namespace
+
+FileViewer::Opened FileViewer::open(const std::string& nativePath) {
+    try {
+        auto text = std::make_unique<ViewedText>(std::make_unique<ViewedFile>(nativePath));
+        // The first screen's piece, read here rather than by the first paint.
+        text->file().piece(0);
+        return Opened{std::move(text), QString()};
+    } catch (const FileError& failure) {
+        return Opened{nullptr, describeFailure(failure)};
+    } catch (const std::bad_alloc&) {
+        // A file larger than the memory left is a failure to read it, not the program's end.
+        return Opened{nullptr,
+                      describeFailure(FileError(FileError::Step::Read, nativePath, ENOMEM))};
+    }
+}
+
+void FileViewer::show(QWidget* caller, const QString& path, Opened opened) {
+    if (!opened.text) {
+        showExclamation(caller, opened.failure, kTitle);
+        return;
+    }
+    FileViewer viewer(caller, path, std::move(opened.text));
+    viewer.exec();
+}
+
+void FileViewer::showFile(QWidget* caller, const QString& path) {
+    Opened opened;
+    {
+        const BusyPointer busy;
+        FileQuery opening;
+        QEventLoop loop;
+        if (opening.ask([native = pathBytes(path)] { return open(native); },
+                        [&](Opened answer) {
+                            opened = std::move(answer);
+                            loop.quit();
+                        })) {
+            loop.exec();
+        } else {
+            opened.failure = describeViewNotStarted();
+        }
+    }
+    show(caller, path, std::move(opened));
+}
+
+FileViewer::FileViewer(QWidget* caller, const QString& path, std::unique_ptr<ViewedText> text)
+    : QDialog(caller, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::CustomizeWindowHint |
+                          Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
+      path_(path), textView_(new TextView(this)), findBar_(new FindBar(this)),
+      changeNotice_(new QLabel(this)), check_(new FileQuery(this)), search_(new FileQuery(this)) {
+    setObjectName(QStringLiteral("frmView"));
+    // A title shows "[*]" only when doubled; a path holding it must still read exactly.
+    QString shownPath = path;
+    shownPath.replace(QStringLiteral("[*]"), QStringLiteral("[*][*]"));
+    setWindowTitle(QStringLiteral("Norvane(R) Kolvex - ") + shownPath);
+    setWindowIcon(caller ? caller->window()->windowIcon() : QApplication::windowIcon());
+    setFixedSize(twipsSize(7230, 3735));
+    skipTaskBar(*this);
+
+    changeNotice_->setObjectName(QStringLiteral("lblChanged"));
+    changeNotice_->setWordWrap(true);
+    changeNotice_->setMargin(4);
+    changeNotice_->setAutoFillBackground(true);
+    changeNotice_->setBackgroundRole(QPalette::ToolTipBase);
+    changeNotice_->setForegroundRole(QPalette::ToolTipText);
+    changeNotice_->hide();
+    textView_->setObjectName(QStringLiteral("rtfView"));
+    addStartAndEndKeys(*textView_);
+    textView_->setViewedText(std::move(text));
+    findBar_->hide();
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(changeNotice_);
+    layout->addWidget(textView_, 1);
+    layout->addWidget(findBar_);
+
+    connect(new QShortcut(QKeySequence::Find, this), &QShortcut::activated, findBar_,
+            &FindBar::open);
+    connect(new QShortcut(QKeySequence(Qt::Key_F3), this), &QShortcut::activated, this,
+            [this] { find(false); });
+    connect(new QShortcut(QKeySequence(Qt::SHIFT | Qt::Key_F3), this), &QShortcut::activated, this,
+            [this] { find(true); });
+    connect(findBar_, &FindBar::findRequested, this, &FileViewer::find);
+    connect(findBar_, &FindBar::closed, textView_, [this] { textView_->setFocus(); });
+
+    fileCheck_.setInterval(kFileCheckInterval);
+    connect(&fileCheck_, &QTimer::timeout, this, &FileViewer::checkFile);
+    check_->setObjectName(QStringLiteral("fileCheck"));
+    search_->setObjectName(QStringLiteral("search"));
+    connect(search_, &FileQuery::settled, this, [this] { unsetCursor(); });
+    fileCheck_.start();
+    checkFile();
+}
+
+void FileViewer::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    centreByFrame(*this);
+}
+
+// The search reads the file off the window's thread, with the busy pointer over the viewer; a
+// newer search, or closing the viewer, drops its answer.
+void FileViewer::find(bool backward) {
+    if (findBar_->text().isEmpty()) {
+        findBar_->open();
+        return;
+    }
+    // A text the code page cannot hold stands nowhere in the file.
+    const std::optional<std::string> codes = toWindows1251(findBar_->text().toStdString());
+    if (!codes) {
+        findBar_->showResult(FindBar::Result::NotFound);
+        return;
+    }
+    const std::size_t length = codes->size();
+    const bool asked = search_->ask(
+        textView_->finder(
+            *codes, findBar_->matchCase() ? ByteSearch::Case::Exact : ByteSearch::Case::Ignored,
+            backward),
+        [this, length](std::optional<std::uint64_t> found) {
+            if (found) {
+                textView_->select(*found, *found + length);
+                findBar_->showResult(FindBar::Result::Found);
+            } else {
+                // What was not read before a change was not searched.
+                findBar_->showResult(textView_->file().state() == ViewedFile::State::Intact
+                                         ? FindBar::Result::NotFound
+                                         : FindBar::Result::NotFoundInWhatWasRead);
+            }
+            checkFile();
+        });
+    if (asked) {
+        setCursor(Qt::BusyCursor);
+    } else {
+        findBar_->showResult(FindBar::Result::NotFound);
+    }
+}
+
+void FileViewer::checkFile() {
+    if (check_->pending()) {
+        return; // the one before has not come back yet
+    }
+    check_->ask([text = textView_->viewedText()] { return text->file().check(); },
+                [this](ViewedFile::State state) { showState(state); });
+}
+
+void FileViewer::showState(ViewedFile::State state) {
+    if (state == ViewedFile::State::Intact) {
+        return;
+    }
+    fileCheck_.stop();
+    const std::string native = pathBytes(path_);
+    const QString onlyRead = QStringLiteral(" Показано только прочитанное до изменения; чтобы "
+                                            "увидеть новое содержимое, откройте просмотр снова.");
+    switch (state) {
+    case ViewedFile::State::Changed:
+        changeNotice_->setText(
+            QStringLiteral("Файл изменён другой программой, пока он открыт здесь.") + onlyRead);
+        break;
+    case ViewedFile::State::Gone:
+        changeNotice_->setText(QStringLiteral("Файл удалён или переименован, пока он открыт "
+                                              "здесь. Показано только прочитанное раньше."));
+        break;
+    default:
+        changeNotice_->setText(describeFailure(FileError(FileError::Step::Read, native,
+                                                         textView_->file().readError())) +
+                               QStringLiteral(" Показано только прочитанное раньше."));
+        break;
+    }
+    changeNotice_->show();
+}
+
+} // namespace kolvex::ui

@@ -1,0 +1,628 @@
+#include "ui/viewer/TextView.h"
+
+#include "runtime/CodePage.h"
+#include "ui/FileQuery.h"
+#include "ui/MessageBox.h"
+#include "ui/viewer/ViewText.h"
+#include "viewer/ViewedText.h"
+#include "words/OutcomeWords.h"
+
+#include <QClipboard>
+#include <QContextMenuEvent>
+#include <QFontDatabase>
+#include <QFontMetricsF>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QLocale>
+#include <QMenu>
+#include <QPaintEvent>
+#include <QPainter>
+#include <QScrollBar>
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <climits>
+#include <new>
+#include <thread>
+
+namespace kolvex::ui {
+
+namespace {
+
+constexpr std::uint64_t kTabWidth = 8;
+constexpr auto kIndexFollowInterval = std::chrono::milliseconds(100);
+
+std::uint64_t nextTabStop(std::uint64_t column) {
+    return (column / kTabWidth + 1) * kTabWidth;
+}
+
+bool isLineEnd(unsigned char code) {
+    return code == '\n' || code == '\r';
+}
+
+int clampedInt(std::uint64_t value) {
+    return static_cast<int>(std::min<std::uint64_t>(value, INT_MAX));
+}
+
+QString selectionTooLarge(std::uint64_t bytes) {
+    constexpr double kMiB = 1 << 20;
+    const QLocale russian(QLocale::Russian);
+    return QStringLiteral("Выделено слишком много, чтобы скопировать: %1 МБ. Скопировать можно "
+                          "не больше %2 МБ.")
+        .arg(russian.toString(static_cast<double>(bytes) / kMiB, 'f', 1),
+             russian.toString(static_cast<double>(TextView::kCopyLimit) / kMiB, 'f', 0));
+}
+
+} // namespace
+
+TextView::TextView(QWidget* parent)
+    : QAbstractScrollArea(parent), blockReading_(new FileQuery(this)) {
+    blockReading_->setObjectName(QStringLiteral("blockReading"));
+    setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+    viewport()->setBackgroundRole(QPalette::Base);
+    viewport()->setCursor(Qt::IBeamCursor);
+    indexTimer_.setInterval(kIndexFollowInterval);
+    connect(&indexTimer_, &QTimer::timeout, this, &TextView::followIndex);
+    setContent({});
+}
+
+TextView::~TextView() = default;
+
+void TextView::setContent(std::string bytes) {
+    setViewedText(std::make_unique<ViewedText>(
+        std::make_unique<ViewedFile>(std::move(bytes), ViewedFile::InMemory{})));
+}
+
+void TextView::setViewedText(std::shared_ptr<ViewedText> text) {
+    text_ = std::move(text);
+    anchor_ = cursor_ = 0;
+    verticalScrollBar()->setValue(0);
+    horizontalScrollBar()->setValue(0);
+    updateScrollBars();
+    viewport()->update();
+    if (linesComplete()) {
+        indexTimer_.stop();
+    } else {
+        indexTimer_.start();
+    }
+}
+
+ViewedFile& TextView::file() const {
+    return text_->file();
+}
+
+// While the lines are being found, the scroll bars grow and what was not known yet gets painted.
+void TextView::followIndex() {
+    if (linesComplete() || file().state() != ViewedFile::State::Intact) {
+        indexTimer_.stop();
+    }
+    updateScrollBars();
+    viewport()->update();
+}
+
+bool TextView::linesComplete() const {
+    return text_->index().finished();
+}
+
+int TextView::lineCount() const {
+    return clampedInt(text_->index().lineCount());
+}
+
+// Calls visit(offset, code) for each byte of the text from offset on, until it returns false or
+// the text ends (or cannot be read any more).
+template <typename Visit> void TextView::walk(std::uint64_t offset, Visit visit) const {
+    for (;;) {
+        // A paint takes only what is held, and asks for the rest to be read meanwhile.
+        const std::string_view piece = painting_ ? file().heldPiece(offset) : file().piece(offset);
+        if (piece.empty()) {
+            return;
+        }
+        for (const char c : piece) {
+            if (!visit(offset, static_cast<unsigned char>(c))) {
+                return;
+            }
+            ++offset;
+        }
+    }
+}
+
+std::uint64_t TextView::lineStart(std::uint64_t line) const {
+    return text_->lines().lineStart(line).value_or(file().size());
+}
+
+std::uint64_t TextView::lineEnd(std::uint64_t start) const {
+    std::uint64_t end = file().size();
+    walk(start, [&](std::uint64_t offset, unsigned char code) {
+        if (isLineEnd(code)) {
+            end = offset;
+            return false;
+        }
+        return true;
+    });
+    return end;
+}
+
+unsigned char TextView::byteAt(std::uint64_t offset) const {
+    const std::string_view piece = file().piece(offset);
+    return piece.empty() ? 0 : static_cast<unsigned char>(piece.front());
+}
+
+QString TextView::lineText(int line) const {
+    QString shown;
+    const std::optional<std::uint64_t> start =
+        text_->lines().lineStart(static_cast<std::uint64_t>(line));
+    if (!start) {
+        return shown;
+    }
+    walk(*start, [&](std::uint64_t, unsigned char code) {
+        if (isLineEnd(code)) {
+            return false;
+        }
+        shown.append(code == '\t' ? QChar(u'\t') : QChar(shownCell(code).character));
+        return true;
+    });
+    return shown;
+}
+
+QString TextView::text() const {
+    QStringList lines;
+    for (int line = 0; line < lineCount(); ++line) {
+        lines.append(lineText(line));
+    }
+    return lines.join(u'\n');
+}
+
+std::uint64_t TextView::selectionStart() const {
+    return std::min(anchor_, cursor_);
+}
+
+std::uint64_t TextView::selectionEnd() const {
+    return std::max(anchor_, cursor_);
+}
+
+void TextView::select(std::uint64_t start, std::uint64_t end) {
+    const std::uint64_t size = file().size();
+    anchor_ = std::min(start, size);
+    cursor_ = std::min(end, size);
+    // The end first, so that the start shows too when the view can hold both.
+    scrollTo(cursor_, Scroll::ToMiddle);
+    scrollTo(anchor_, Scroll::ToMiddle);
+    viewport()->update();
+    offerSelection();
+}
+
+void TextView::selectAll() {
+    anchor_ = 0;
+    cursor_ = file().size();
+    viewport()->update();
+    offerSelection();
+}
+
+std::optional<QString> TextView::selectedText() const {
+    const std::uint64_t start = selectionStart();
+    const std::uint64_t end = selectionEnd();
+    QString copied;
+    copied.reserve(static_cast<qsizetype>(end - start));
+    walk(start, [&](std::uint64_t offset, unsigned char code) {
+        if (offset == end) {
+            return false;
+        }
+        copied.append(QChar(static_cast<char16_t>(fromWindows1251(code))));
+        return true;
+    });
+    // A part that can no longer be read is not copied as if it were the whole.
+    if (static_cast<std::uint64_t>(copied.size()) != end - start) {
+        return std::nullopt;
+    }
+    return copied;
+}
+
+void TextView::copy() {
+    const std::uint64_t start = selectionStart();
+    const std::uint64_t end = selectionEnd();
+    if (start == end) {
+        return;
+    }
+    if (end - start > kCopyLimit) {
+        showExclamation(this, selectionTooLarge(end - start),
+                        QString::fromUtf8(kolvex::words::kTitle));
+        return;
+    }
+    try {
+        if (const std::optional<QString> copied = selectedText()) {
+            QGuiApplication::clipboard()->setText(*copied);
+        }
+    } catch (const std::bad_alloc&) {
+        showExclamation(this,
+                        QStringLiteral("Не удалось скопировать выделенное: недостаточно памяти."),
+                        QString::fromUtf8(kolvex::words::kTitle));
+    }
+}
+
+// The selection also goes to the primary selection, for a middle click elsewhere, as it is
+// made: silently left out when it is too large or cannot be read.
+void TextView::offerSelection() {
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    const std::uint64_t start = selectionStart();
+    const std::uint64_t end = selectionEnd();
+    if (!clipboard->supportsSelection() || start == end || end - start > kCopyLimit) {
+        return;
+    }
+    try {
+        if (const std::optional<QString> selected = selectedText()) {
+            clipboard->setText(*selected, QClipboard::Selection);
+        }
+    } catch (const std::bad_alloc&) {
+    }
+}
+
+std::function<std::optional<std::uint64_t>()>
+TextView::finder(const std::string& codes, ByteSearch::Case letterCase, bool backward) const {
+    const std::uint64_t from = selectionStart();
+    const std::uint64_t after = selectionStart() == selectionEnd() ? from : from + 1;
+    return [text = text_, search = ByteSearch(codes, letterCase), from, after, backward] {
+        const ViewedFile& viewed = text->file();
+        const std::uint64_t size = viewed.size();
+        std::optional<std::uint64_t> found;
+        if (backward) {
+            found = search.previous(viewed, 0, from);
+            if (!found && viewed.state() == ViewedFile::State::Intact) {
+                found = search.previous(viewed, from, size);
+            }
+        } else {
+            found = search.next(viewed, after, size);
+            if (!found && viewed.state() == ViewedFile::State::Intact) {
+                found = search.next(viewed, 0, after);
+            }
+        }
+        return found;
+    };
+}
+
+// The line of a byte; for one the line index has not reached yet, it waits until it has.
+std::uint64_t TextView::lineOf(std::uint64_t offset) const {
+    const LineIndex& index = text_->index();
+    while (!index.finished() && index.scannedBytes() <= offset &&
+           file().state() == ViewedFile::State::Intact) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    if (!index.finished() && index.scannedBytes() <= offset) {
+        return index.lineCount() - 1;
+    }
+    return text_->lines().lineOf(offset);
+}
+
+std::uint64_t TextView::columnOf(std::uint64_t start, std::uint64_t offset) const {
+    std::uint64_t column = 0;
+    walk(start, [&](std::uint64_t at, unsigned char code) {
+        if (at >= offset || isLineEnd(code)) {
+            return false;
+        }
+        column = code == '\t' ? nextTabStop(column) : column + 1;
+        return true;
+    });
+    return column;
+}
+
+// The byte whose cell holds column in line, or the line's end when the line is shorter.
+std::uint64_t TextView::offsetInLine(std::uint64_t line, std::uint64_t column) const {
+    const std::uint64_t start = lineStart(line);
+    std::uint64_t found = file().size();
+    std::uint64_t at = 0;
+    walk(start, [&](std::uint64_t offset, unsigned char code) {
+        const std::uint64_t next = code == '\t' ? nextTabStop(at) : at + 1;
+        if (isLineEnd(code) || column < next) {
+            found = offset;
+            return false;
+        }
+        at = next;
+        return true;
+    });
+    return found;
+}
+
+// Where a click at point puts the cursor: at the boundary between cells nearest to it.
+std::uint64_t TextView::offsetAt(QPoint point) const {
+    const int lineHeight = fontMetrics().lineSpacing();
+    const auto top = static_cast<std::uint64_t>(verticalScrollBar()->value());
+    const std::uint64_t row =
+        point.y() < 0 ? 0 : static_cast<std::uint64_t>(point.y() / lineHeight);
+    const std::uint64_t lines = text_->index().lineCount();
+    const std::uint64_t line = std::min(top + row, lines - 1);
+    const qreal x = std::max<qreal>(0, point.x()) / columnWidth() + 0.5;
+    // No further than just right of the view, so that a click costs no scan of a long line.
+    const std::uint64_t column = static_cast<std::uint64_t>(horizontalScrollBar()->value()) +
+                                 std::min(static_cast<std::uint64_t>(x), columns() + 1);
+    return offsetInLine(line, column);
+}
+
+void TextView::scrollTo(std::uint64_t offset, Scroll scroll) {
+    const std::uint64_t line = lineOf(offset);
+    // The index may have gone past the line only now.
+    updateScrollBars();
+    const auto top = static_cast<std::uint64_t>(verticalScrollBar()->value());
+    const auto shownRows = static_cast<std::uint64_t>(rows());
+    if (line < top || line >= top + shownRows) {
+        const std::uint64_t above = scroll == Scroll::ToMiddle ? shownRows / 2
+                                    : line < top               ? 0
+                                                               : shownRows - 1;
+        verticalScrollBar()->setValue(clampedInt(line - std::min(line, above)));
+    }
+    const std::uint64_t column = columnOf(lineStart(line), offset);
+    const auto left = static_cast<std::uint64_t>(horizontalScrollBar()->value());
+    // From the line's start when that shows the byte, else with the byte in the middle.
+    if (column < left || column >= left + columns()) {
+        horizontalScrollBar()->setValue(
+            clampedInt(column < columns() ? 0 : column - columns() / 2));
+    }
+}
+
+// Where Shift with a movement key takes the cursor.
+std::uint64_t TextView::moved(const QKeyEvent& event) const {
+    const std::uint64_t size = file().size();
+    const bool control = event.modifiers().testFlag(Qt::ControlModifier);
+    switch (event.key()) {
+    case Qt::Key_Left:
+        if (cursor_ == 0) {
+            return 0;
+        }
+        // A CR LF is one step.
+        return cursor_ >= 2 && byteAt(cursor_ - 1) == '\n' && byteAt(cursor_ - 2) == '\r'
+                   ? cursor_ - 2
+                   : cursor_ - 1;
+    case Qt::Key_Right:
+        if (cursor_ >= size) {
+            return size;
+        }
+        return byteAt(cursor_) == '\r' && byteAt(cursor_ + 1) == '\n' ? cursor_ + 2 : cursor_ + 1;
+    case Qt::Key_Home:
+        return control ? 0 : lineStart(lineOf(cursor_));
+    case Qt::Key_End:
+        return control ? size : lineEnd(lineStart(lineOf(cursor_)));
+    case Qt::Key_Up:
+    case Qt::Key_Down:
+    case Qt::Key_PageUp:
+    case Qt::Key_PageDown: {
+        const std::uint64_t line = lineOf(cursor_);
+        const std::uint64_t column = columnOf(lineStart(line), cursor_);
+        const auto step = event.key() == Qt::Key_Up || event.key() == Qt::Key_Down
+                              ? std::uint64_t{1}
+                              : static_cast<std::uint64_t>(rows());
+        const bool up = event.key() == Qt::Key_Up || event.key() == Qt::Key_PageUp;
+        const std::uint64_t lines = text_->index().lineCount();
+        if (up ? line == 0 : line + 1 >= lines) {
+            return up ? 0 : size;
+        }
+        const std::uint64_t target =
+            up ? line - std::min(line, step) : std::min(line + step, lines - 1);
+        return offsetInLine(target, column);
+    }
+    default:
+        return cursor_;
+    }
+}
+
+void TextView::keyPressEvent(QKeyEvent* event) {
+    if (event->matches(QKeySequence::SelectAll)) {
+        selectAll();
+        return;
+    }
+    if (event->matches(QKeySequence::Copy)) {
+        copy();
+        return;
+    }
+    static constexpr int kMovementKeys[] = {Qt::Key_Left, Qt::Key_Right,  Qt::Key_Up,
+                                            Qt::Key_Down, Qt::Key_PageUp, Qt::Key_PageDown,
+                                            Qt::Key_Home, Qt::Key_End};
+    if (event->modifiers().testFlag(Qt::ShiftModifier) &&
+        std::find(std::begin(kMovementKeys), std::end(kMovementKeys), event->key()) !=
+            std::end(kMovementKeys)) {
+        // A selection begun by keys alone starts where the view stands.
+        const auto top = static_cast<std::uint64_t>(verticalScrollBar()->value());
+        if (anchor_ == cursor_ && (lineOf(cursor_) < top ||
+                                   lineOf(cursor_) >= top + static_cast<std::uint64_t>(rows()))) {
+            anchor_ = cursor_ = lineStart(top);
+        }
+        cursor_ = moved(*event);
+        scrollTo(cursor_, Scroll::Least);
+        viewport()->update();
+        offerSelection();
+        return;
+    }
+    // Ctrl+Home and Ctrl+End take the caret to the text's start or end, so that a selection with
+    // Shift begins there.
+    if ((event->modifiers() & ~Qt::KeypadModifier) == Qt::ControlModifier &&
+        (event->key() == Qt::Key_Home || event->key() == Qt::Key_End)) {
+        anchor_ = cursor_ = event->key() == Qt::Key_Home ? 0 : file().size();
+        verticalScrollBar()->setValue(event->key() == Qt::Key_Home
+                                          ? verticalScrollBar()->minimum()
+                                          : verticalScrollBar()->maximum());
+        horizontalScrollBar()->setValue(horizontalScrollBar()->minimum());
+        viewport()->update();
+        return;
+    }
+    QAbstractScrollArea::keyPressEvent(event);
+}
+
+void TextView::mousePressEvent(QMouseEvent* event) {
+    if (event->button() != Qt::LeftButton) {
+        QAbstractScrollArea::mousePressEvent(event);
+        return;
+    }
+    cursor_ = offsetAt(event->position().toPoint());
+    if (!event->modifiers().testFlag(Qt::ShiftModifier)) {
+        anchor_ = cursor_;
+    }
+    viewport()->update();
+}
+
+void TextView::mouseReleaseEvent(QMouseEvent* event) {
+    if (event->button() == Qt::LeftButton) {
+        offerSelection();
+    }
+    QAbstractScrollArea::mouseReleaseEvent(event);
+}
+
+void TextView::mouseMoveEvent(QMouseEvent* event) {
+    if (!event->buttons().testFlag(Qt::LeftButton)) {
+        return;
+    }
+    const QPoint point = event->position().toPoint();
+    // Dragging past an edge scrolls that way.
+    if (point.y() < 0) {
+        verticalScrollBar()->setValue(verticalScrollBar()->value() - 1);
+    } else if (point.y() >= viewport()->height()) {
+        verticalScrollBar()->setValue(verticalScrollBar()->value() + 1);
+    }
+    cursor_ = offsetAt(point);
+    viewport()->update();
+}
+
+void TextView::contextMenuEvent(QContextMenuEvent* event) {
+    QMenu menu(this);
+    QAction* copying = menu.addAction(QStringLiteral("Копировать"), this, &TextView::copy);
+    copying->setEnabled(selectionStart() != selectionEnd());
+    menu.addAction(QStringLiteral("Выделить всё"), this, &TextView::selectAll);
+    menu.exec(event->globalPos());
+}
+
+void TextView::paintEvent(QPaintEvent* event) {
+    painting_ = true;
+    file().takeMissingBlock();
+    paintLines(event);
+    painting_ = false;
+    if (const std::optional<std::uint64_t> missing = file().takeMissingBlock()) {
+        readBlock(*missing);
+    }
+}
+
+// A block that a paint found missing is read off the window's thread and painted once it is
+// there; the lines in it stay blank meanwhile.
+void TextView::readBlock(std::uint64_t index) {
+    if (blockReading_->pending() && readingBlock_ == index) {
+        return;
+    }
+    readingBlock_ = index;
+    blockReading_->ask(
+        [text = text_, index] {
+            std::string bytes;
+            try {
+                bytes.resize(ViewedFile::kBlockSize);
+                bytes.resize(
+                    text->file().read(index * ViewedFile::kBlockSize, bytes.data(), bytes.size()));
+            } catch (const std::bad_alloc&) {
+                text->file().fail(ENOMEM);
+                bytes.clear();
+            }
+            return bytes;
+        },
+        [this, index](std::string bytes) {
+            // Nothing read: the file changed or failed, which the viewer's notice says.
+            if (!bytes.empty()) {
+                file().keepBlock(index, std::move(bytes));
+                viewport()->update();
+            }
+        });
+}
+
+void TextView::paintLines(QPaintEvent* event) {
+    QPainter painter(viewport());
+    painter.fillRect(event->rect(), palette().base());
+    painter.setPen(palette().text().color());
+    const int lineHeight = fontMetrics().lineSpacing();
+    const std::uint64_t lines = text_->index().lineCount();
+    auto line = static_cast<std::uint64_t>(verticalScrollBar()->value());
+    for (int top = 0; top < viewport()->height() && line < lines; top += lineHeight, ++line) {
+        const std::optional<std::uint64_t> start =
+            text_->lines().lineStart(line, ViewedLines::Reading::HeldOnly);
+        if (!start) {
+            break;
+        }
+        paintLine(painter, *start, top);
+    }
+}
+
+void TextView::paintLine(QPainter& painter, std::uint64_t start, int top) const {
+    const qreal charWidth = columnWidth();
+    const int lineHeight = fontMetrics().lineSpacing();
+    const int baseline = top + fontMetrics().ascent();
+    const auto firstColumn = static_cast<std::uint64_t>(horizontalScrollBar()->value());
+    const std::uint64_t lastColumn = firstColumn + columns() + 2;
+    const std::uint64_t selectedFrom = selectionStart();
+    const std::uint64_t selectedTo = selectionEnd();
+    const auto cellX = [&](std::uint64_t column) {
+        return static_cast<qreal>(column - firstColumn) * charWidth;
+    };
+    std::uint64_t column = 0;
+
+    // One character per cell of the grid, so that columns line up in any font; what lies left
+    // of the view is only counted.
+    walk(start, [&](std::uint64_t offset, unsigned char code) {
+        const bool selected = offset >= selectedFrom && offset < selectedTo;
+        if (isLineEnd(code) || column >= lastColumn) {
+            if (selected && isLineEnd(code) && column >= firstColumn) {
+                painter.fillRect(QRectF(cellX(column), top, charWidth, lineHeight),
+                                 palette().highlight());
+            }
+            return false;
+        }
+        const std::uint64_t next = code == '\t' ? nextTabStop(column) : column + 1;
+        if (next > firstColumn) {
+            const std::uint64_t shownFrom = std::max(column, firstColumn);
+            const QRectF cell(cellX(shownFrom), top,
+                              static_cast<qreal>(next - shownFrom) * charWidth, lineHeight);
+            const ShownCell shown = shownCell(code);
+            if (code == '\t') {
+                if (selected) {
+                    painter.fillRect(cell, palette().highlight());
+                }
+            } else if (shown.inverted) {
+                painter.fillRect(cell, selected ? palette().highlightedText() : palette().text());
+                painter.setPen(selected ? palette().highlight().color() : palette().base().color());
+                painter.drawText(cell, Qt::AlignCenter, QChar(shown.character));
+                painter.setPen(palette().text().color());
+            } else {
+                if (selected) {
+                    painter.fillRect(cell, palette().highlight());
+                    painter.setPen(palette().highlightedText().color());
+                }
+                painter.drawText(QPointF(cell.x(), baseline), QString(QChar(shown.character)));
+                if (selected) {
+                    painter.setPen(palette().text().color());
+                }
+            }
+        }
+        column = next;
+        return true;
+    });
+}
+
+qreal TextView::columnWidth() const {
+    return QFontMetricsF(font()).horizontalAdvance(QLatin1Char('0'));
+}
+
+int TextView::rows() const {
+    return std::max(1, viewport()->height() / fontMetrics().lineSpacing());
+}
+
+std::uint64_t TextView::columns() const {
+    return static_cast<std::uint64_t>(
+        std::max(1, static_cast<int>(viewport()->width() / columnWidth())));
+}
+
+void TextView::resizeEvent(QResizeEvent* event) {
+    QAbstractScrollArea::resizeEvent(event);
+    updateScrollBars();
+}
+
+void TextView::updateScrollBars() {
+    const int shownRows = rows();
+    const int shownColumns = clampedInt(columns());
+    verticalScrollBar()->setRange(0, std::max(0, lineCount() - shownRows));
+    verticalScrollBar()->setPageStep(shownRows);
+    horizontalScrollBar()->setRange(
+        0, std::max(0, clampedInt(text_->index().widestColumns()) - shownColumns));
+    horizontalScrollBar()->setPageStep(shownColumns);
+}
+
+} // namespace kolvex::ui

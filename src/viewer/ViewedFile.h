@@ -1,0 +1,104 @@
+#pragma once
+
+#include "files/FileStamp.h"
+#include "files/InputFile.h"
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace kolvex {
+
+// A file's content as the viewer shows it (see applyViewTextRule), read through the descriptor
+// opened for the view and never written or locked. A file of up to kWholeLimit bytes is read
+// whole at opening; a larger one block by block as it is looked at, with at most kCachedBlocks
+// blocks kept. Every byte handed out was read while the file still was what it was at opening:
+// once it has changed (or a read failed), what was not read before stays unreadable, so old and
+// new content never mix.
+class ViewedFile {
+public:
+    // Held whole, a file this small costs little memory and little time before the first
+    // screen, and changes made to it later cannot reach the view.
+    static constexpr std::uint64_t kWholeLimit = std::uint64_t{1} << 20;
+    static constexpr std::size_t kBlockSize = std::size_t{256} << 10;
+    static constexpr std::size_t kCachedBlocks = 64;
+
+    // Gone: the path names no file any more. Changed and Gone read nothing more, as Unreadable.
+    enum class State { Intact, Changed, Gone, Unreadable };
+
+    // Opens path for viewing; FileError when it cannot be opened, or read when it is read whole.
+    explicit ViewedFile(const std::string& path);
+    // A text held in memory, shown as it is.
+    struct InMemory {};
+    ViewedFile(std::string content, InMemory);
+    ~ViewedFile();
+    ViewedFile(const ViewedFile&) = delete;
+    ViewedFile& operator=(const ViewedFile&) = delete;
+
+    // The size at opening: the view shows that much at most.
+    std::uint64_t size() const noexcept { return size_; }
+    // Whether the whole content is in memory.
+    bool held() const noexcept { return held_; }
+
+    // The view text from offset up to the end of its block: empty at the end, and where the part
+    // was never read and cannot be read any more. Valid until the next call. One thread only.
+    std::string_view piece(std::uint64_t offset);
+
+    // As piece(), but only what is held: empty where the block has not been read yet, which
+    // takeMissingBlock() then tells. Never reads, so it never waits on the file system. One
+    // thread only, as piece().
+    std::string_view heldPiece(std::uint64_t offset) const;
+    // The first block that heldPiece() found missing since the last call, if any.
+    std::optional<std::uint64_t> takeMissingBlock() const;
+    // Keeps the view text of a block read elsewhere through read(), as piece() would have read it.
+    // One thread only, as piece().
+    void keepBlock(std::uint64_t index, std::string bytes);
+
+    // Copies up to count bytes of the view text from offset into out without keeping them;
+    // fewer at the end, and none once the file has changed or cannot be read. Any thread.
+    std::size_t read(std::uint64_t offset, char* out, std::size_t count) const;
+
+    // Compares the file, through the descriptor and through its path, with what it was at
+    // opening. A change, once seen, stays. May block on the file system.
+    State check();
+    State state() const noexcept { return state_.load(); }
+    // The system's reason when the state is Unreadable.
+    int readError() const noexcept { return readError_.load(); }
+    // Makes the state Unreadable for this reason, unless it has already left Intact: for work on
+    // the file that fails outside its reading (memory running out).
+    void fail(int error) const noexcept;
+
+    // The memory the content takes now: the text held whole, or the blocks kept.
+    std::size_t memoryBytes() const noexcept;
+
+private:
+    struct Block {
+        std::uint64_t index = 0;
+        std::uint64_t lastUse = 0;
+        std::string bytes;
+    };
+
+    std::size_t readIntact(std::uint64_t offset, char* out, std::size_t count) const;
+    const Block* block(std::uint64_t index);
+    // A slot for another block: a new one while fewer than kCachedBlocks are kept, else the one
+    // used longest ago. Null when the memory runs out.
+    Block* freeSlot();
+
+    std::unique_ptr<InputFile> file_;
+    FileStamp opened_;
+    std::uint64_t size_ = 0;
+    std::string whole_;
+    bool held_ = true;
+    std::vector<Block> blocks_;
+    std::uint64_t uses_ = 0;
+    mutable std::optional<std::uint64_t> missingBlock_;
+    mutable std::atomic<State> state_{State::Intact};
+    mutable std::atomic<int> readError_{0};
+};
+
+} // namespace kolvex

@@ -1,0 +1,15 @@
+#include "viewer/ViewedText.h"
+
+namespace kolvex {
+
+ViewedText::ViewedText(std::unique_ptr<ViewedFile> file)
+    : file_(std::move(file)), lines_(*file_, index_) {
+    if (file_->held()) {
+        const std::atomic<bool> stop{false};
+        LineIndexer::scan(*file_, index_, stop);
+    } else {
+        indexer_ = std::make_unique<LineIndexer>(*file_, index_);
+    }
+}
+
+} // namespace kolvex

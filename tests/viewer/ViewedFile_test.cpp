@@ -1,0 +1,152 @@
+#include "files/FileError.h"
+#include "support/TestFiles.h"
+#include "viewer/ViewTextRule.h"
+#include "viewer/ViewedFile.h"
+
+#include <fstream>
+#include <gtest/gtest.h>
+#include <random>
+#include <string>
+
+namespace kolvex {
+namespace {
+
+std::string randomBytes(std::size_t size, unsigned seed) {
+    std::mt19937 random(seed);
+    std::string bytes(size, '\0');
+    for (char& c : bytes) {
+        c = static_cast<char>(random() % 7 == 0 ? 0 : random());
+    }
+    return bytes;
+}
+
+std::string viewTextOf(std::string bytes) {
+    applyViewTextRule(0, bytes.data(), bytes.size());
+    return bytes;
+}
+
+void append(const test::fs::path& path, const std::string& more) {
+    std::ofstream out(path, std::ios::binary | std::ios::app);
+    out << more;
+}
+
+TEST(ViewTextRule, CodesZeroAmongTheFirst5000BecomeCodeOneWhereverThePiecesSplit) {
+    const std::string x4999(4999, 'x');
+    const std::string x5000(5000, 'x');
+    struct Case {
+        std::string content;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {"", ""},
+        {std::string("\0a\0\0\1\2\xff", 7), std::string("\1a\1\1\1\2\xff", 7)},
+        {x4999 + std::string("\0\0y\0", 4), x4999 + std::string("\1\0y\0", 4)},
+        {x5000 + std::string("\0x\0", 3), x5000 + std::string("\0x\0", 3)},
+        {std::string(6000, '\0'), std::string(5000, '\1') + std::string(1000, '\0')},
+    };
+    for (const Case& c : cases) {
+        for (const std::size_t split : {0u, 1u, 4999u, 5000u, 5001u, 5999u}) {
+            if (split > c.content.size()) {
+                continue;
+            }
+            std::string text = c.content;
+            applyViewTextRule(0, text.data(), split);
+            applyViewTextRule(split, text.data() + split, text.size() - split);
+            EXPECT_EQ(text, c.expected) << "split at " << split << " of " << c.content.size();
+        }
+    }
+}
+
+class ViewedFileTest : public test::TempFolder {};
+
+// A file above the size held whole is read block by block; any stretch reads as the same stretch
+// of the whole view text, also across block boundaries and with few blocks kept.
+TEST_F(ViewedFileTest, ReadsALargeFileBlockByBlockAsIfReadWhole) {
+    const std::size_t size = ViewedFile::kWholeLimit + 3 * ViewedFile::kBlockSize + 1234;
+    const std::string content = randomBytes(size, 1);
+    const std::string expected = viewTextOf(content);
+    test::writeFile(file("big.bin"), content);
+    ViewedFile viewed(file("big.bin").string());
+    ASSERT_EQ(viewed.size(), size);
+
+    std::string pieced;
+    while (pieced.size() < size) {
+        const std::string_view piece = viewed.piece(pieced.size());
+        ASSERT_FALSE(piece.empty()) << pieced.size();
+        // Part of each piece only, so that the next one starts inside a block.
+        pieced.append(piece.substr(0, piece.size() > 1000 ? piece.size() - 1000 : piece.size()));
+    }
+    EXPECT_TRUE(viewed.piece(size).empty());
+    EXPECT_TRUE(pieced == expected);
+    EXPECT_LE(viewed.memoryBytes(), ViewedFile::kCachedBlocks * (ViewedFile::kBlockSize + 64));
+
+    for (const std::uint64_t offset :
+         {std::uint64_t{0}, std::uint64_t{4990}, std::uint64_t{ViewedFile::kBlockSize - 7},
+          std::uint64_t{size - 5}}) {
+        std::string stretch(2 * ViewedFile::kBlockSize + 20, '?');
+        stretch.resize(viewed.read(offset, stretch.data(), stretch.size()));
+        EXPECT_TRUE(stretch == expected.substr(offset, stretch.size())) << offset;
+        EXPECT_EQ(stretch.size(),
+                  std::min<std::uint64_t>(size - offset, 2 * ViewedFile::kBlockSize + 20));
+    }
+    EXPECT_EQ(viewed.check(), ViewedFile::State::Intact);
+}
+
+// Once the file has changed, what was read before stays and nothing new is read.
+TEST_F(ViewedFileTest, AppendedToWhileViewedReadsNoNewContent) {
+    const std::size_t size = ViewedFile::kWholeLimit + ViewedFile::kBlockSize;
+    const std::string content = randomBytes(size, 2);
+    test::writeFile(file("big.bin"), content);
+    ViewedFile viewed(file("big.bin").string());
+    const std::string first(viewed.piece(0));
+    ASSERT_EQ(first, viewTextOf(content).substr(0, ViewedFile::kBlockSize));
+
+    append(file("big.bin"), "more");
+    EXPECT_EQ(viewed.check(), ViewedFile::State::Changed);
+    EXPECT_EQ(viewed.piece(0), first);
+    EXPECT_TRUE(viewed.piece(size - 10).empty());
+    char byte = 0;
+    EXPECT_EQ(viewed.read(size - 10, &byte, 1), 0u);
+    EXPECT_EQ(viewed.size(), size);
+}
+
+// The change is seen without a check when a read comes first, and through the path when another
+// file takes the name.
+TEST_F(ViewedFileTest, SeesAChangeThroughTheReadAndThroughThePath) {
+    const std::size_t size = ViewedFile::kWholeLimit + ViewedFile::kBlockSize;
+    test::writeFile(file("big.bin"), randomBytes(size, 3));
+    {
+        ViewedFile viewed(file("big.bin").string());
+        append(file("big.bin"), "x");
+        EXPECT_TRUE(viewed.piece(size - 1).empty());
+        EXPECT_EQ(viewed.state(), ViewedFile::State::Changed);
+    }
+    ViewedFile viewed(file("big.bin").string());
+    test::writeFile(file("other.bin"), "other");
+    test::fs::rename(file("other.bin"), file("big.bin"));
+    EXPECT_EQ(viewed.check(), ViewedFile::State::Changed);
+    // A path that names nothing any more: gone, not changed.
+    ViewedFile removed(file("big.bin").string());
+    test::fs::remove(file("big.bin"));
+    EXPECT_EQ(removed.check(), ViewedFile::State::Gone);
+}
+
+// A small file is held whole: a later change is reported, and the whole content stays shown.
+TEST_F(ViewedFileTest, HoldsASmallFileWhole) {
+    const std::string content = randomBytes(100000, 4);
+    test::writeFile(file("small.bin"), content);
+    ViewedFile viewed(file("small.bin").string());
+    test::writeFile(file("small.bin"), "changed");
+    EXPECT_EQ(viewed.check(), ViewedFile::State::Changed);
+    EXPECT_TRUE(viewed.piece(0) == viewTextOf(content));
+    EXPECT_GE(viewed.memoryBytes(), content.size());
+    EXPECT_LE(viewed.memoryBytes(), content.size() + 4096);
+}
+
+TEST_F(ViewedFileTest, FailsToOpenWhatIsNoFile) {
+    EXPECT_THROW(ViewedFile(file("missing").string()), FileError);
+    EXPECT_THROW(ViewedFile(dir_.string()), FileError);
+}
+
+} // namespace
+} // namespace kolvex
