@@ -4,6 +4,7 @@
 #include "container/SealedFormat.h"
 #include "container/Sealing.h"
 #include "files/FileError.h"
+#include "files/LaterClose.h"
 #include "support/FixedClock.h"
 #include "support/SmallDisk.h"
 #include "support/TestFiles.h"
@@ -622,8 +623,10 @@ protected:
         SealingTest::TearDown();
     }
 
-    // Leaves about this much free space on the small disk.
+    // Leaves about this much free space on the small disk, once a former file's blocks, given
+    // back by its close on a thread of its own, are free.
     void fillLeaving(std::uint64_t free) {
+        finishClosing();
         const auto space = fs::space(disk_);
         writeFile(disk_ / "filler", std::string(space.available - free, 'x'));
     }
