@@ -50,9 +50,10 @@ public:
     Terminal(const Terminal&) = delete;
     Terminal& operator=(const Terminal&) = delete;
 
-    // Asks with the prompt, the echo off; the line end the user typed is shown afterwards.
+    // Asks with the prompt, the echo off; the line end the user typed is shown afterwards. The
+    // echo goes off before the prompt shows: what is typed once it shows is neither shown nor
+    // thrown away with the input typed before it.
     std::string ask(std::string_view prompt) {
-        say(prompt);
         termios former{};
         const bool isTerminal = tcgetattr(fd_, &former) == 0;
         if (isTerminal) {
@@ -61,6 +62,7 @@ public:
             setPrompt(fd_, former);
             tcsetattr(fd_, TCSAFLUSH, &quiet);
         }
+        say(prompt);
         std::string line;
         const bool read = readLine(fd_, line);
         const int error = errno;
