@@ -1,6 +1,7 @@
 #include "files/HiddenName.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <cerrno>
 #include <chrono>
@@ -25,11 +26,12 @@ constexpr int kNameAttempts = 100;
 std::string hiddenName(const std::string& name) {
     static constexpr char kLetters[] =
         "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
-    static std::uint64_t count = 0;
+    // Operations on several threads make names at once.
+    static std::atomic<std::uint64_t> count = 0;
     const auto ticks = std::chrono::steady_clock::now().time_since_epoch().count();
     std::uint64_t bits = static_cast<std::uint64_t>(ticks) ^
                          (static_cast<std::uint64_t>(::getpid()) << 40) ^
-                         (++count * 0x9e3779b97f4a7c15ULL);
+                         ((count.fetch_add(1) + 1) * 0x9e3779b97f4a7c15ULL);
     std::string result = "." + name.substr(0, kMaxNameInHiddenName);
     result += kHiddenSuffix;
     for (std::size_t i = 0; i < kRandomLetters; ++i) {
