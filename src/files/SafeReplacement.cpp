@@ -628,8 +628,4 @@ bool SafeReplacement::remove(const Candidate& candidate) const {
     return impl_->remove(candidate);
 }
 
-std::string SafeReplacement::shown(const std::string& name) const {
-    return impl_->shown(name);
-}
-
 } // namespace kolvex

@@ -87,8 +87,6 @@ public:
     std::vector<Candidate> candidates() const;
     // Removes a candidate if its name still stands for the file that was found; false if not.
     bool remove(const Candidate& candidate) const;
-    // A name in the file's folder as the user can find it: with the folder's present path.
-    std::string shown(const std::string& name) const;
 
 private:
     class Impl;
