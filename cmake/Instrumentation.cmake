@@ -1,5 +1,5 @@
-# Sanitizers and the fuzzer's coverage, for every target: kolvex_runtime links it publicly like
-# kolvex_warnings. Empty unless KOLVEX_SANITIZE, KOLVEX_SANITIZE_THREADS or KOLVEX_FUZZ is on.
+# Sanitizers and the fuzzer's coverage, for every target that uses the core: kolvex_runtime links
+# it publicly. Empty unless KOLVEX_SANITIZE, KOLVEX_SANITIZE_THREADS or KOLVEX_FUZZ is on.
 add_library(kolvex_instrumentation INTERFACE)
 if(KOLVEX_FUZZ)
   if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
