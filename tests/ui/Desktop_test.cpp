@@ -13,7 +13,6 @@
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QFile>
-#include <QFileDialog>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -327,8 +326,8 @@ private slots:
         whileModal(
             [] { (void)kolvex::ui::chooseFile(nullptr, QStringLiteral("Norvane(R) Kolvex")); },
             [](QWidget& modal) {
-                auto* dialog = qobject_cast<QFileDialog*>(&modal);
-                QVERIFY(dialog);
+                QCOMPARE(modal.objectName(), QStringLiteral("cdlOne"));
+                QWidget* dialog = &modal;
                 const auto labelText = [dialog](const char* name) {
                     return dialog->findChild<QLabel*>(QLatin1String(name))->text();
                 };
