@@ -72,14 +72,14 @@ QVariant FolderModel::data(const QModelIndex& index, int role) const {
         return shown.folder ? QString() : QLocale::system().formattedDataSize(qint64(shown.size));
     case Type:
         // By the name alone: reading each file to tell its type could block on the file system.
-        return shown.folder ? QStringLiteral("Папка")
-                            : QMimeDatabase()
-                                  .mimeTypeForFile(shownPath(shown.name),
-                                                   QMimeDatabase::MatchExtension)
-                                  .comment();
+        return shown.folder
+                   ? QStringLiteral("Папка")
+                   : QMimeDatabase()
+                         .mimeTypeForFile(shownPath(shown.name), QMimeDatabase::MatchExtension)
+                         .comment();
     case Modified:
         return QLocale::system().toString(QDateTime::fromSecsSinceEpoch(shown.modified),
-                                  QLocale::ShortFormat);
+                                          QLocale::ShortFormat);
     default:
         return {};
     }

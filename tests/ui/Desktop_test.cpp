@@ -1,3 +1,4 @@
+#include "support/ShownMessage.h"
 #include "ui/AboutWindow.h"
 #include "ui/Centring.h"
 #include "ui/FileDialog.h"
@@ -271,6 +272,24 @@ private slots:
             QVERIFY(window.grab().save(QString::fromLocal8Bit(shot)));
         }
         about->close();
+    }
+
+    // The message box's icon drawn with every pixel of the screen (the test runs again at a
+    // scale factor of 2), at the size the style gives it, and the box still a warning.
+    void messageBoxIconAtTheScreensPixels() {
+        std::vector<kolvex::test::ShownMessage> shown;
+        kolvex::ui::setMessageSink([&](const QMessageBox& box) { shown.emplace_back(box); });
+        kolvex::ui::showExclamation(nullptr, QStringLiteral("Пароли не совпадают!"),
+                                    QStringLiteral("Norvane(R) Kolvex"));
+        kolvex::ui::setMessageSink({});
+        QCOMPARE(shown.size(), std::size_t{1});
+        QVERIFY(shown[0].isExclamation());
+        const qreal ratio = qApp->devicePixelRatio();
+        qInfo() << "device pixel ratio" << ratio;
+        QCOMPARE(shown[0].ratio, ratio);
+        QCOMPARE(shown[0].iconShown.devicePixelRatio(), ratio);
+        QCOMPARE(shown[0].iconShown.deviceIndependentSize().toSize(), QSize(32, 32));
+        QCOMPARE(shown[0].iconShown.size(), (QSizeF(32, 32) * ratio).toSize());
     }
 
     void viewerStartAndEndKeys() {
