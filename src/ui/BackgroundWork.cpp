@@ -78,6 +78,9 @@ bool BackgroundWork::run(std::function<void(const Progress&)> work) {
     dialog.setWindowModality(Qt::NonModal);
     dialog.setAutoClose(false);
     dialog.setAutoReset(false);
+    // Of fixed size, as every window of Kolvex: window managers give such a window no maximise
+    // button, and openbox takes no other hint for it.
+    dialog.setFixedSize(dialog.sizeHint());
     dialog.setMinimumDuration(kDialogDelayMs);
     // The dialog's own timer starts only with a value at its minimum.
     dialog.setValue(0);

@@ -81,9 +81,10 @@ QByteArray x11Property(QWidget& window, const char* name) {
     return value;
 }
 
-bool hasState(QWidget& window, const char* state) {
-    const QByteArray states = x11Property(window, "_NET_WM_STATE");
-    const xcb_atom_t wanted = atom(state);
+// Whether a property of the window that lists atoms (_NET_WM_STATE ...) holds the named one.
+bool holdsAtom(QWidget& window, const char* property, const char* name) {
+    const QByteArray states = x11Property(window, property);
+    const xcb_atom_t wanted = atom(name);
     for (qsizetype at = 0; at + 4 <= states.size(); at += 4) {
         xcb_atom_t one = 0;
         std::memcpy(&one, states.constData() + at, sizeof one);
@@ -92,6 +93,10 @@ bool hasState(QWidget& window, const char* state) {
         }
     }
     return false;
+}
+
+bool hasState(QWidget& window, const char* state) {
+    return holdsAtom(window, "_NET_WM_STATE", state);
 }
 
 bool onX11() {
@@ -597,6 +602,60 @@ private slots:
         about->close();
         QDir::setCurrent(QDir::tempPath());
         QVERIFY(QDir(documents).removeRecursively());
+    }
+
+    // Openbox takes no hint against maximising but gives a window of fixed size no maximise
+    // button: the main window, a message box and the progress dialog have none.
+    void noMaximiseUnderOpenbox() {
+        if (!onX11() || windowManager_.state() != QProcess::Running) {
+            QSKIP("needs X11 and a window manager (openbox) to say what a window allows");
+        }
+        QTemporaryDir folder;
+        const QString path = folder.filePath(QStringLiteral("large.bin"));
+        {
+            QFile large(path);
+            QVERIFY(large.open(QIODevice::WriteOnly));
+            QVERIFY(large.resize(qint64{3} << 30)); // sparse: the seal lasts long enough
+        }
+        kolvex::ui::MainWindow window;
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        window.setPath(path);
+        auto* password = window.findChild<QLineEdit*>(QStringLiteral("txtPassword1"));
+        auto* confirmation = window.findChild<QLineEdit*>(QStringLiteral("txtPassword2"));
+        auto* encrypt = window.findChild<QPushButton*>(QStringLiteral("cmdEncrypt"));
+        QTRY_VERIFY(encrypt->isEnabled());
+
+        QStringList maximisable;
+        const auto look = [&](QWidget& shown, const QString& name) {
+            QTRY_VERIFY(!x11Property(shown, "_NET_WM_ALLOWED_ACTIONS").isEmpty());
+            if (holdsAtom(shown, "_NET_WM_ALLOWED_ACTIONS", "_NET_WM_ACTION_MAXIMIZE_HORZ") ||
+                holdsAtom(shown, "_NET_WM_ALLOWED_ACTIONS", "_NET_WM_ACTION_MAXIMIZE_VERT")) {
+                maximisable << name;
+            }
+        };
+        look(window, QStringLiteral("main window"));
+        password->setText(QStringLiteral("p"));
+        confirmation->setText(QStringLiteral("q"));
+        whileModal([&] { encrypt->click(); },
+                   [&](QWidget& box) { look(box, QStringLiteral("message box")); });
+
+        confirmation->setText(QStringLiteral("p"));
+        bool seen = false;
+        QTimer poll;
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            auto* dialog = window.findChild<QProgressDialog*>();
+            if (seen || dialog == nullptr || !dialog->isVisible()) {
+                return;
+            }
+            seen = true;
+            look(*dialog, QStringLiteral("progress dialog"));
+            dialog->findChild<QPushButton*>()->click();
+        });
+        poll.start(20);
+        QTest::mouseClick(encrypt, Qt::LeftButton);
+        QTRY_VERIFY(seen);
+        QCOMPARE(maximisable, QStringList());
     }
 
     // The window manager's close (WM_DELETE_WINDOW through the X server, as a click on the
