@@ -273,9 +273,6 @@ private slots:
             }
             QVERIFY(colours.size() <= 16);
         }
-        if (const QByteArray shot = qgetenv("KOLVEX_SCREENSHOT"); !shot.isEmpty()) {
-            QVERIFY(window.grab().save(QString::fromLocal8Bit(shot)));
-        }
         about->close();
     }
 
@@ -535,73 +532,6 @@ private slots:
                        QCOMPARE(viewer.objectName(), QStringLiteral("frmView"));
                        QVERIFY(hasState(viewer, "_NET_WM_STATE_SKIP_TASKBAR"));
                    });
-    }
-
-    // Not a check: with KOLVEX_SCREENSHOTS set to a folder, pictures of the windows as the desktop
-    // shows them, frames and Qt's Russian dialog included, for the documentation
-    // (scripts/screenshots). KOLVEX_SCREENSHOT_SUFFIX goes before ".png".
-    void screenshots() {
-        const QString into = qEnvironmentVariable("KOLVEX_SCREENSHOTS");
-        if (into.isEmpty() || !onX11() || windowManager_.state() != QProcess::Running) {
-            QSKIP("takes pictures only with KOLVEX_SCREENSHOTS, on X11 with a window manager");
-        }
-        const QString suffix = qEnvironmentVariable("KOLVEX_SCREENSHOT_SUFFIX");
-        const auto shoot = [&](QWidget& window, const QString& name) {
-            QTest::qWait(400);
-            const qreal ratio = window.devicePixelRatioF();
-            const QRect frame = window.frameGeometry();
-            const QString crop = QStringLiteral("%1x%2+%3+%4")
-                                     .arg(qRound(frame.width() * ratio))
-                                     .arg(qRound(frame.height() * ratio))
-                                     .arg(qRound(frame.x() * ratio))
-                                     .arg(qRound(frame.y() * ratio));
-            const QString file = into + QLatin1Char('/') + name + suffix + QStringLiteral(".png");
-            QCOMPARE(QProcess::execute(QStringLiteral("import"),
-                                       {"-window", "root", "-crop", crop, "+repage", file}),
-                     0);
-        };
-        // A short folder name for the pictures; removed at the end.
-        const QString documents = QDir::tempPath() + QStringLiteral("/Документы");
-        QVERIFY(QDir(documents).removeRecursively() && QDir().mkpath(documents));
-        for (const char* name : {"отчёт-2026.pdf", "письмо.txt", "фото.jpg"}) {
-            QFile file(documents + QLatin1Char('/') + QString::fromUtf8(name));
-            QVERIFY(file.open(QIODevice::WriteOnly));
-            file.write("plain content");
-        }
-        const QString sealed = documents + QStringLiteral("/заметки.txt");
-        QVERIFY(QFile::copy(QStringLiteral(KOLVEX_TEST_DATA "/viewer.sealed"), sealed));
-        QDir::setCurrent(documents);
-
-        kolvex::ui::MainWindow window;
-        window.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&window));
-        QTRY_VERIFY(window.frameGeometry().height() > window.height());
-        window.setPath(documents + QStringLiteral("/отчёт-2026.pdf"));
-        window.findChild<QLineEdit*>(QStringLiteral("txtPassword1"))
-            ->setText(QStringLiteral("секрет"));
-        window.findChild<QLineEdit*>(QStringLiteral("txtPassword2"))
-            ->setText(QStringLiteral("секрет"));
-        shoot(window, QStringLiteral("main-window"));
-        if (!suffix.isEmpty()) {
-            return;
-        }
-        whileModal([&] { window.findChild<QPushButton*>(QStringLiteral("cmdBrowse"))->click(); },
-                   [&](QWidget& dialog) {
-                       QTRY_VERIFY(dialog.frameGeometry().height() > dialog.height());
-                       shoot(dialog, QStringLiteral("file-dialog"));
-                   });
-        whileModal([&] { kolvex::ui::FileViewer::showFile(&window, sealed); },
-                   [&](QWidget& viewer) {
-                       QTRY_VERIFY(viewer.frameGeometry().height() > viewer.height());
-                       shoot(viewer, QStringLiteral("viewer"));
-                   });
-        kolvex::ui::AboutWindow::open();
-        QWidget* about = QApplication::activeWindow();
-        QTRY_VERIFY((about = QApplication::activeWindow()) && about->objectName() == "Form1");
-        shoot(*about, QStringLiteral("about"));
-        about->close();
-        QDir::setCurrent(QDir::tempPath());
-        QVERIFY(QDir(documents).removeRecursively());
     }
 
     // Openbox takes no hint against maximising but gives a window of fixed size no maximise

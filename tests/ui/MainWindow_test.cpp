@@ -399,9 +399,6 @@ void MainWindowTest::sealThenOpen() {
     select(path);
     typePasswords(password, password);
     QCOMPARE(state(), kPlainFile);
-    if (const QByteArray shot = qgetenv("KOLVEX_SCREENSHOT"); !shot.isEmpty()) {
-        QVERIFY(window->grab().save(QString::fromLocal8Bit(shot)));
-    }
 
     click("cmdEncrypt");
     QVERIFY(messages.empty());
@@ -932,12 +929,6 @@ void MainWindowTest::cancellingASealLeavesTheFileAsItWas() {
         // Typing reaches no control of the window while it works.
         QTest::keyClicks(control<QLineEdit>("txtPassword1"), QStringLiteral("typed"));
         typed = control<QLineEdit>("txtPassword1")->text();
-        // The whole screen, the window manager's frames included, once a percentage shows.
-        if (const QByteArray shot = qgetenv("KOLVEX_SCREENSHOT"); !shot.isEmpty()) {
-            QTRY_VERIFY_WITH_TIMEOUT(dialog.value() >= 20, 20000);
-            QVERIFY(
-                QGuiApplication::primaryScreen()->grabWindow(0).save(QString::fromLocal8Bit(shot)));
-        }
         QTest::mouseClick(cancel, Qt::LeftButton);
     });
     clock.start();
