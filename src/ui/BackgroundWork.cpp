@@ -78,8 +78,8 @@ bool BackgroundWork::run(std::function<void(const Progress&)> work) {
     dialog.setWindowModality(Qt::NonModal);
     dialog.setAutoClose(false);
     dialog.setAutoReset(false);
-    // Of fixed size, as every window of Kolvex: window managers give such a window no maximise
-    // button, and openbox takes no other hint for it.
+    // Of fixed size, as every window of Kolvex but the file dialog: window managers allow such a
+    // window no maximising, and openbox takes no other hint against it.
     dialog.setFixedSize(dialog.sizeHint());
     dialog.setMinimumDuration(kDialogDelayMs);
     // The dialog's own timer starts only with a value at its minimum.

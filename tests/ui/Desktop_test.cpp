@@ -534,8 +534,9 @@ private slots:
                    });
     }
 
-    // Openbox takes no hint against maximising but gives a window of fixed size no maximise
-    // button: the main window, a message box and the progress dialog have none.
+    // Openbox takes no hint against maximising but refuses it to a window of fixed size (it still
+    // draws the button, where a click does nothing): the main window, a message box and the
+    // progress dialog cannot be maximised.
     void noMaximiseUnderOpenbox() {
         if (!onX11() || windowManager_.state() != QProcess::Running) {
             QSKIP("needs X11 and a window manager (openbox) to say what a window allows");
