@@ -8,6 +8,7 @@
 #include "ui/viewer/FileViewer.h"
 
 #include <QAbstractButton>
+#include <QAbstractItemView>
 #include <QAbstractScrollArea>
 #include <QAccessible>
 #include <QApplication>
@@ -386,6 +387,48 @@ private slots:
                     types << view->model()->index(row, 2, view->rootIndex()).data().toString();
                 }
                 QVERIFY2(types.contains(QStringLiteral("Папка")), qPrintable(types.join(',')));
+            });
+        QDir::setCurrent(QDir::tempPath());
+    }
+
+    // Folders first; Enter opens the folder chosen in the list and Backspace goes back up; a
+    // folder named in the name box opens too.
+    void fileDialogGoesThroughFolders() {
+        QTemporaryDir folder;
+        QVERIFY(folder.isValid());
+        QVERIFY(QDir(folder.path()).mkpath(QStringLiteral("подпапка/глубже")));
+        for (const QString& name : {QStringLiteral("a.txt"), QStringLiteral("подпапка/b.txt")}) {
+            QFile file(folder.filePath(name));
+            QVERIFY(file.open(QIODevice::WriteOnly));
+        }
+        QDir::setCurrent(folder.path());
+        whileModal(
+            [] { (void)kolvex::ui::chooseFile(nullptr, QStringLiteral("Norvane(R) Kolvex")); },
+            [&](QWidget& dialog) {
+                auto* view = dialog.findChild<QAbstractItemView*>(QStringLiteral("treeView"));
+                auto* lookIn = dialog.findChild<QLineEdit*>(QStringLiteral("lookInEdit"));
+                auto* name = dialog.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+                const auto names = [view] {
+                    QStringList shown;
+                    for (int row = 0; row < view->model()->rowCount(); ++row) {
+                        shown << view->model()->index(row, 0).data().toString();
+                    }
+                    return shown;
+                };
+                QTRY_COMPARE(names(), QStringList({"подпапка", "a.txt"}));
+                QCOMPARE(lookIn->text(), folder.path());
+                view->setFocus();
+                view->setCurrentIndex(view->model()->index(0, 0));
+                QTest::keyClick(view, Qt::Key_Return);
+                QTRY_COMPARE(names(), QStringList({"глубже", "b.txt"}));
+                QCOMPARE(lookIn->text(), folder.filePath(QStringLiteral("подпапка")));
+                QTest::keyClick(view, Qt::Key_Backspace);
+                QTRY_COMPARE(lookIn->text(), folder.path());
+                name->setText(QStringLiteral("подпапка/глубже"));
+                QTest::keyClick(name, Qt::Key_Return);
+                QTRY_COMPARE(lookIn->text(), folder.filePath(QStringLiteral("подпапка/глубже")));
+                QCOMPARE(names(), QStringList());
+                QVERIFY(dialog.isVisible());
             });
         QDir::setCurrent(QDir::tempPath());
     }

@@ -45,9 +45,8 @@ QString pictureFile(const QString& name) {
 // it.
 void shoot(QWidget& window, const QString& name) {
     const bool frameless = window.windowFlags().testFlag(Qt::FramelessWindowHint);
-    require(frameless || QTest::qWaitFor([&] {
-                return window.frameGeometry().height() > window.height();
-            }),
+    require(frameless ||
+                QTest::qWaitFor([&] { return window.frameGeometry().height() > window.height(); }),
             "the window manager framed no window");
     QTest::qWait(400);
     const qreal ratio = window.devicePixelRatioF();
