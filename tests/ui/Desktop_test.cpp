@@ -1,3 +1,4 @@
+#include "support/Modal.h"
 #include "support/ShownMessage.h"
 #include "ui/AboutWindow.h"
 #include "ui/Centring.h"
@@ -40,21 +41,7 @@ namespace {
 
 // Runs check on the modal window that the action opens, then closes it.
 void whileModal(const std::function<void()>& action, const std::function<void(QWidget&)>& check) {
-    bool seen = false;
-    QTimer poll;
-    QObject::connect(&poll, &QTimer::timeout, [&] {
-        QWidget* modal = QApplication::activeModalWidget();
-        if (!modal || !modal->isVisible()) {
-            return;
-        }
-        poll.stop();
-        seen = true;
-        check(*modal);
-        modal->close();
-    });
-    poll.start(20);
-    action();
-    QVERIFY(seen);
+    QVERIFY(kolvex::test::whileModal(action, check));
 }
 
 xcb_connection_t* x11() {
@@ -615,20 +602,12 @@ private slots:
                    [&](QWidget& box) { look(box, QStringLiteral("message box")); });
 
         confirmation->setText(QStringLiteral("p"));
-        bool seen = false;
-        QTimer poll;
-        QObject::connect(&poll, &QTimer::timeout, [&] {
-            auto* dialog = window.findChild<QProgressDialog*>();
-            if (seen || dialog == nullptr || !dialog->isVisible()) {
-                return;
-            }
-            seen = true;
-            look(*dialog, QStringLiteral("progress dialog"));
-            dialog->findChild<QPushButton*>()->click();
-        });
-        poll.start(20);
-        QTest::mouseClick(encrypt, Qt::LeftButton);
-        QTRY_VERIFY(seen);
+        QVERIFY(kolvex::test::whenProgressShows(
+            window, [&] { QTest::mouseClick(encrypt, Qt::LeftButton); },
+            [&](QProgressDialog& dialog) {
+                look(dialog, QStringLiteral("progress dialog"));
+                dialog.findChild<QPushButton*>()->click();
+            }));
         QCOMPARE(maximisable, QStringList());
     }
 
@@ -655,29 +634,22 @@ private slots:
         auto* encrypt = window.findChild<QPushButton*>(QStringLiteral("cmdEncrypt"));
         QTRY_VERIFY(encrypt->isEnabled());
 
-        bool sent = false;
         bool goneAtOnce = false;
-        QTimer poll;
-        QObject::connect(&poll, &QTimer::timeout, [&] {
-            auto* dialog = window.findChild<QProgressDialog*>();
-            if (sent || dialog == nullptr || !dialog->isVisible()) {
-                return;
-            }
-            sent = true;
-            xcb_client_message_event_t close{};
-            close.response_type = XCB_CLIENT_MESSAGE;
-            close.format = 32;
-            close.window = static_cast<xcb_window_t>(window.winId());
-            close.type = atom("WM_PROTOCOLS");
-            close.data.data32[0] = atom("WM_DELETE_WINDOW");
-            close.data.data32[1] = XCB_CURRENT_TIME;
-            xcb_send_event(x11(), 0, close.window, XCB_EVENT_MASK_NO_EVENT,
-                           reinterpret_cast<const char*>(&close));
-            xcb_flush(x11());
-            goneAtOnce = QTest::qWaitFor([&] { return !window.isVisible(); }, 1000);
-        });
-        poll.start(20);
-        QTest::mouseClick(encrypt, Qt::LeftButton);
+        const bool sent = kolvex::test::whenProgressShows(
+            window, [&] { QTest::mouseClick(encrypt, Qt::LeftButton); },
+            [&](QProgressDialog&) {
+                xcb_client_message_event_t close{};
+                close.response_type = XCB_CLIENT_MESSAGE;
+                close.format = 32;
+                close.window = static_cast<xcb_window_t>(window.winId());
+                close.type = atom("WM_PROTOCOLS");
+                close.data.data32[0] = atom("WM_DELETE_WINDOW");
+                close.data.data32[1] = XCB_CURRENT_TIME;
+                xcb_send_event(x11(), 0, close.window, XCB_EVENT_MASK_NO_EVENT,
+                               reinterpret_cast<const char*>(&close));
+                xcb_flush(x11());
+                goneAtOnce = QTest::qWaitFor([&] { return !window.isVisible(); }, 1000);
+            });
         QVERIFY(sent);
         QVERIFY(goneAtOnce);
         QFile file(path);

@@ -3,6 +3,7 @@
 // on X11 with a window manager, which frames the windows (scripts/screenshots runs it on a virtual
 // X server with openbox). SUFFIX goes before ".png"; with one (the run at a scale factor of 2)
 // only the main window is taken.
+#include "support/Modal.h"
 #include "ui/AboutWindow.h"
 #include "ui/MainWindow.h"
 #include "ui/RussianTranslations.h"
@@ -18,7 +19,6 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QTest>
-#include <QTimer>
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
@@ -61,24 +61,8 @@ void shoot(QWidget& window, const QString& name) {
             "ImageMagick's import failed");
 }
 
-// Runs action, which shows a modal window, and hands that window to act, then closes it unless
-// act did.
 void whileModal(const std::function<void()>& action, const std::function<void(QWidget&)>& act) {
-    bool seen = false;
-    QTimer poll;
-    QObject::connect(&poll, &QTimer::timeout, [&] {
-        QWidget* modal = QApplication::activeModalWidget();
-        if (modal == nullptr || !modal->isVisible()) {
-            return;
-        }
-        poll.stop();
-        seen = true;
-        act(*modal);
-        modal->close();
-    });
-    poll.start(20);
-    action();
-    require(seen, "no modal window showed");
+    require(kolvex::test::whileModal(action, act), "no modal window showed");
 }
 
 void write(const QString& path, const QByteArray& content) {
@@ -191,22 +175,17 @@ int main(int argc, char** argv) {
     confirmation->setText(QStringLiteral("p"));
     auto* encrypt = window.findChild<QPushButton*>(QStringLiteral("cmdEncrypt"));
     require(QTest::qWaitFor([encrypt] { return encrypt->isEnabled(); }), "nothing to seal");
-    bool shot = false;
-    QTimer poll;
-    QObject::connect(&poll, &QTimer::timeout, [&] {
-        auto* dialog = window.findChild<QProgressDialog*>();
-        if (shot || dialog == nullptr || !dialog->isVisible() || dialog->value() < 20) {
-            return;
-        }
-        shot = true;
-        QTest::qWait(200);
-        require(QGuiApplication::primaryScreen()->grabWindow(0).save(pictureFile("progress")),
-                "cannot save the screen");
-        dialog->findChild<QPushButton*>()->click();
-    });
-    poll.start(20);
-    encrypt->click();
-    require(shot, "the progress dialog never showed");
+    require(kolvex::test::whenProgressShows(
+                window, [encrypt] { encrypt->click(); },
+                [](QProgressDialog& dialog) {
+                    QTest::qWait(200);
+                    require(QGuiApplication::primaryScreen()->grabWindow(0).save(
+                                pictureFile(QStringLiteral("progress"))),
+                            "cannot save the screen");
+                    dialog.findChild<QPushButton*>()->click();
+                },
+                20),
+            "the progress dialog never showed");
     removeDocuments();
     return 0;
 }
