@@ -1075,6 +1075,8 @@ void MainWindowTest::namesThatAreNotUtf8() {
     }
     ::closedir(listing);
     QCOMPARE(entries, 1);
+    // Qt's removal of the folder leaves out the names it cannot decode.
+    QCOMPARE(::unlink(native.constData()), 0);
 }
 
 // Under a window manager the window must answer its pings within a second; here, every turn of
