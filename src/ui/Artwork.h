@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QPixmap>
+#include <QSize>
 #include <QString>
 
 namespace kolvex::ui {
@@ -10,5 +11,9 @@ namespace kolvex::ui {
 // icon's 16 colours included); above 1 it is rendered from the SVG at the screen's own pixels,
 // with the same size in device-independent pixels, so it stays sharp at any scale.
 QPixmap artwork(const QString& name, qreal devicePixelRatio);
+
+// A drawing of the artwork that has only its SVG ("warning"), rendered at size device-independent
+// pixels with every pixel of a screen of the given device pixel ratio; null when there is none.
+QPixmap drawing(const QString& name, QSize size, qreal devicePixelRatio);
 
 } // namespace kolvex::ui

@@ -78,6 +78,9 @@ bool BackgroundWork::run(std::function<void(const Progress&)> work) {
     dialog.setWindowModality(Qt::NonModal);
     dialog.setAutoClose(false);
     dialog.setAutoReset(false);
+    // Of fixed size, as every window of Kolvex but the file dialog: window managers allow such a
+    // window no maximising, and openbox takes no other hint against it.
+    dialog.setFixedSize(dialog.sizeHint());
     dialog.setMinimumDuration(kDialogDelayMs);
     // The dialog's own timer starts only with a value at its minimum.
     dialog.setValue(0);

@@ -3,18 +3,29 @@
 #include <QString>
 #include <functional>
 #include <optional>
+#include <string>
 
 class QWidget;
 
 namespace kolvex::ui {
 
-// The file-open dialog: modal, titled, with the one filter "All files (*.*)" that shows every
-// file. A name that does not exist may be typed and accepted. Gives the full path chosen, or
-// nothing when the dialog is cancelled or closed.
-std::optional<QString> chooseFile(QWidget* parent, const QString& title);
+// The file-open dialog ("cdlOne"): modal, titled, listing the folder's every name as its bytes,
+// with the one filter "All files (*.*)". A name that does not exist may be typed and accepted.
+// Gives the path chosen as the system's bytes, or nothing when the dialog is cancelled or closed.
+//
+//   objectName      what
+//   cdlOne          the dialog itself
+//   lookInLabel     «Перейти к:», beside lookInEdit: the folder shown, which can be typed
+//   toParentButton  the folder above
+//   treeView        the folder's names (FolderModel)
+//   fileNameLabel   «Имя файла:», beside fileNameEdit
+//   fileTypeLabel   «Типы файлов:», beside fileTypeCombo
+//   buttonBox       «Открыть» and «Отмена»
+std::optional<std::string> chooseFile(QWidget* parent, const QString& title);
 
 // For tests: while an answerer is set, it is asked (with the dialog's title) instead of a modal
 // dialog. An empty function restores the dialog.
-void setFileDialogAnswerer(std::function<std::optional<QString>(const QString& title)> answerer);
+void setFileDialogAnswerer(
+    std::function<std::optional<std::string>(const QString& title)> answerer);
 
 } // namespace kolvex::ui

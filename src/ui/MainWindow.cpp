@@ -301,8 +301,8 @@ void MainWindow::onPathChanged() {
 }
 
 void MainWindow::onBrowseClicked() {
-    if (const std::optional<QString> chosen = chooseFile(this, kTitle)) {
-        pathBox_->setText(*chosen);
+    if (const std::optional<std::string> chosen = chooseFile(this, kTitle)) {
+        pathBox_->setText(shownPath(*chosen));
     }
 }
 

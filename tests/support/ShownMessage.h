@@ -1,6 +1,8 @@
 #pragma once
 
+#include <QLabel>
 #include <QMessageBox>
+#include <QPixmap>
 #include <QString>
 
 namespace kolvex::test {
@@ -9,7 +11,9 @@ namespace kolvex::test {
 struct ShownMessage {
     explicit ShownMessage(const QMessageBox& box)
         : text(box.text()), title(box.windowTitle()), icon(box.icon()),
-          buttons(box.standardButtons()), format(box.textFormat()) {}
+          buttons(box.standardButtons()), format(box.textFormat()),
+          iconShown(box.findChild<QLabel*>(QStringLiteral("qt_msgboxex_icon_label"))->pixmap()),
+          ratio(box.devicePixelRatioF()) {}
 
     // The windows' one kind of box: the exclamation icon, a single OK button, and the text shown
     // as it is, never read as markup.
@@ -23,6 +27,9 @@ struct ShownMessage {
     QMessageBox::Icon icon;
     QMessageBox::StandardButtons buttons;
     Qt::TextFormat format;
+    // The picture the icon's label shows, and the device pixel ratio of the box's screen.
+    QPixmap iconShown;
+    qreal ratio;
 };
 
 } // namespace kolvex::test

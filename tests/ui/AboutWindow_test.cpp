@@ -61,9 +61,6 @@ private slots:
         QCOMPARE(aboutWindows(), QList<AboutWindow*>{first});
         QVERIFY(window.isEnabled());
         QVERIFY(first->windowModality() == Qt::NonModal && first->parentWidget() == nullptr);
-        if (const QByteArray shot = qgetenv("KOLVEX_SCREENSHOT"); !shot.isEmpty()) {
-            QVERIFY(first->grab().save(QString::fromLocal8Bit(shot)));
-        }
 
         first->close();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);

@@ -1,3 +1,5 @@
+#include "support/Modal.h"
+#include "support/ShownMessage.h"
 #include "ui/AboutWindow.h"
 #include "ui/Centring.h"
 #include "ui/FileDialog.h"
@@ -7,13 +9,13 @@
 #include "ui/viewer/FileViewer.h"
 
 #include <QAbstractButton>
+#include <QAbstractItemView>
 #include <QAbstractScrollArea>
 #include <QAccessible>
 #include <QApplication>
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QFile>
-#include <QFileDialog>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -39,21 +41,7 @@ namespace {
 
 // Runs check on the modal window that the action opens, then closes it.
 void whileModal(const std::function<void()>& action, const std::function<void(QWidget&)>& check) {
-    bool seen = false;
-    QTimer poll;
-    QObject::connect(&poll, &QTimer::timeout, [&] {
-        QWidget* modal = QApplication::activeModalWidget();
-        if (!modal || !modal->isVisible()) {
-            return;
-        }
-        poll.stop();
-        seen = true;
-        check(*modal);
-        modal->close();
-    });
-    poll.start(20);
-    action();
-    QVERIFY(seen);
+    QVERIFY(kolvex::test::whileModal(action, check));
 }
 
 xcb_connection_t* x11() {
@@ -81,9 +69,10 @@ QByteArray x11Property(QWidget& window, const char* name) {
     return value;
 }
 
-bool hasState(QWidget& window, const char* state) {
-    const QByteArray states = x11Property(window, "_NET_WM_STATE");
-    const xcb_atom_t wanted = atom(state);
+// Whether a property of the window that lists atoms (_NET_WM_STATE ...) holds the named one.
+bool holdsAtom(QWidget& window, const char* property, const char* name) {
+    const QByteArray states = x11Property(window, property);
+    const xcb_atom_t wanted = atom(name);
     for (qsizetype at = 0; at + 4 <= states.size(); at += 4) {
         xcb_atom_t one = 0;
         std::memcpy(&one, states.constData() + at, sizeof one);
@@ -92,6 +81,10 @@ bool hasState(QWidget& window, const char* state) {
         }
     }
     return false;
+}
+
+bool hasState(QWidget& window, const char* state) {
+    return holdsAtom(window, "_NET_WM_STATE", state);
 }
 
 bool onX11() {
@@ -268,10 +261,25 @@ private slots:
             }
             QVERIFY(colours.size() <= 16);
         }
-        if (const QByteArray shot = qgetenv("KOLVEX_SCREENSHOT"); !shot.isEmpty()) {
-            QVERIFY(window.grab().save(QString::fromLocal8Bit(shot)));
-        }
         about->close();
+    }
+
+    // The message box's icon drawn with every pixel of the screen (the test runs again at a
+    // scale factor of 2), at the size the style gives it, and the box still a warning.
+    void messageBoxIconAtTheScreensPixels() {
+        std::vector<kolvex::test::ShownMessage> shown;
+        kolvex::ui::setMessageSink([&](const QMessageBox& box) { shown.emplace_back(box); });
+        kolvex::ui::showExclamation(nullptr, QStringLiteral("Пароли не совпадают!"),
+                                    QStringLiteral("Norvane(R) Kolvex"));
+        kolvex::ui::setMessageSink({});
+        QCOMPARE(shown.size(), std::size_t{1});
+        QVERIFY(shown[0].isExclamation());
+        const qreal ratio = qApp->devicePixelRatio();
+        qInfo() << "device pixel ratio" << ratio;
+        QCOMPARE(shown[0].ratio, ratio);
+        QCOMPARE(shown[0].iconShown.devicePixelRatio(), ratio);
+        QCOMPARE(shown[0].iconShown.deviceIndependentSize().toSize(), QSize(32, 32));
+        QCOMPARE(shown[0].iconShown.size(), (QSizeF(32, 32) * ratio).toSize());
     }
 
     void viewerStartAndEndKeys() {
@@ -327,8 +335,8 @@ private slots:
         whileModal(
             [] { (void)kolvex::ui::chooseFile(nullptr, QStringLiteral("Norvane(R) Kolvex")); },
             [](QWidget& modal) {
-                auto* dialog = qobject_cast<QFileDialog*>(&modal);
-                QVERIFY(dialog);
+                QCOMPARE(modal.objectName(), QStringLiteral("cdlOne"));
+                QWidget* dialog = &modal;
                 const auto labelText = [dialog](const char* name) {
                     return dialog->findChild<QLabel*>(QLatin1String(name))->text();
                 };
@@ -366,6 +374,48 @@ private slots:
                     types << view->model()->index(row, 2, view->rootIndex()).data().toString();
                 }
                 QVERIFY2(types.contains(QStringLiteral("Папка")), qPrintable(types.join(',')));
+            });
+        QDir::setCurrent(QDir::tempPath());
+    }
+
+    // Folders first; Enter opens the folder chosen in the list and Backspace goes back up; a
+    // folder named in the name box opens too.
+    void fileDialogGoesThroughFolders() {
+        QTemporaryDir folder;
+        QVERIFY(folder.isValid());
+        QVERIFY(QDir(folder.path()).mkpath(QStringLiteral("подпапка/глубже")));
+        for (const QString& name : {QStringLiteral("a.txt"), QStringLiteral("подпапка/b.txt")}) {
+            QFile file(folder.filePath(name));
+            QVERIFY(file.open(QIODevice::WriteOnly));
+        }
+        QDir::setCurrent(folder.path());
+        whileModal(
+            [] { (void)kolvex::ui::chooseFile(nullptr, QStringLiteral("Norvane(R) Kolvex")); },
+            [&](QWidget& dialog) {
+                auto* view = dialog.findChild<QAbstractItemView*>(QStringLiteral("treeView"));
+                auto* lookIn = dialog.findChild<QLineEdit*>(QStringLiteral("lookInEdit"));
+                auto* name = dialog.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+                const auto names = [view] {
+                    QStringList shown;
+                    for (int row = 0; row < view->model()->rowCount(); ++row) {
+                        shown << view->model()->index(row, 0).data().toString();
+                    }
+                    return shown;
+                };
+                QTRY_COMPARE(names(), QStringList({"подпапка", "a.txt"}));
+                QCOMPARE(lookIn->text(), folder.path());
+                view->setFocus();
+                view->setCurrentIndex(view->model()->index(0, 0));
+                QTest::keyClick(view, Qt::Key_Return);
+                QTRY_COMPARE(names(), QStringList({"глубже", "b.txt"}));
+                QCOMPARE(lookIn->text(), folder.filePath(QStringLiteral("подпапка")));
+                QTest::keyClick(view, Qt::Key_Backspace);
+                QTRY_COMPARE(lookIn->text(), folder.path());
+                name->setText(QStringLiteral("подпапка/глубже"));
+                QTest::keyClick(name, Qt::Key_Return);
+                QTRY_COMPARE(lookIn->text(), folder.filePath(QStringLiteral("подпапка/глубже")));
+                QCOMPARE(names(), QStringList());
+                QVERIFY(dialog.isVisible());
             });
         QDir::setCurrent(QDir::tempPath());
     }
@@ -514,71 +564,51 @@ private slots:
                    });
     }
 
-    // Not a check: with KOLVEX_SCREENSHOTS set to a folder, pictures of the windows as the desktop
-    // shows them, frames and Qt's Russian dialog included, for the documentation
-    // (scripts/screenshots). KOLVEX_SCREENSHOT_SUFFIX goes before ".png".
-    void screenshots() {
-        const QString into = qEnvironmentVariable("KOLVEX_SCREENSHOTS");
-        if (into.isEmpty() || !onX11() || windowManager_.state() != QProcess::Running) {
-            QSKIP("takes pictures only with KOLVEX_SCREENSHOTS, on X11 with a window manager");
+    // Openbox takes no hint against maximising but refuses it to a window of fixed size (it still
+    // draws the button, where a click does nothing): the main window, a message box and the
+    // progress dialog cannot be maximised.
+    void noMaximiseUnderOpenbox() {
+        if (!onX11() || windowManager_.state() != QProcess::Running) {
+            QSKIP("needs X11 and a window manager (openbox) to say what a window allows");
         }
-        const QString suffix = qEnvironmentVariable("KOLVEX_SCREENSHOT_SUFFIX");
-        const auto shoot = [&](QWidget& window, const QString& name) {
-            QTest::qWait(400);
-            const qreal ratio = window.devicePixelRatioF();
-            const QRect frame = window.frameGeometry();
-            const QString crop = QStringLiteral("%1x%2+%3+%4")
-                                     .arg(qRound(frame.width() * ratio))
-                                     .arg(qRound(frame.height() * ratio))
-                                     .arg(qRound(frame.x() * ratio))
-                                     .arg(qRound(frame.y() * ratio));
-            const QString file = into + QLatin1Char('/') + name + suffix + QStringLiteral(".png");
-            QCOMPARE(QProcess::execute(QStringLiteral("import"),
-                                       {"-window", "root", "-crop", crop, "+repage", file}),
-                     0);
-        };
-        // A short folder name for the pictures; removed at the end.
-        const QString documents = QDir::tempPath() + QStringLiteral("/Документы");
-        QVERIFY(QDir(documents).removeRecursively() && QDir().mkpath(documents));
-        for (const char* name : {"отчёт-2026.pdf", "письмо.txt", "фото.jpg"}) {
-            QFile file(documents + QLatin1Char('/') + QString::fromUtf8(name));
-            QVERIFY(file.open(QIODevice::WriteOnly));
-            file.write("plain content");
+        QTemporaryDir folder;
+        const QString path = folder.filePath(QStringLiteral("large.bin"));
+        {
+            QFile large(path);
+            QVERIFY(large.open(QIODevice::WriteOnly));
+            QVERIFY(large.resize(qint64{3} << 30)); // sparse: the seal lasts long enough
         }
-        const QString sealed = documents + QStringLiteral("/заметки.txt");
-        QVERIFY(QFile::copy(QStringLiteral(KOLVEX_TEST_DATA "/viewer.sealed"), sealed));
-        QDir::setCurrent(documents);
-
         kolvex::ui::MainWindow window;
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
-        QTRY_VERIFY(window.frameGeometry().height() > window.height());
-        window.setPath(documents + QStringLiteral("/отчёт-2026.pdf"));
-        window.findChild<QLineEdit*>(QStringLiteral("txtPassword1"))
-            ->setText(QStringLiteral("секрет"));
-        window.findChild<QLineEdit*>(QStringLiteral("txtPassword2"))
-            ->setText(QStringLiteral("секрет"));
-        shoot(window, QStringLiteral("main-window"));
-        if (!suffix.isEmpty()) {
-            return;
-        }
-        whileModal([&] { window.findChild<QPushButton*>(QStringLiteral("cmdBrowse"))->click(); },
-                   [&](QWidget& dialog) {
-                       QTRY_VERIFY(dialog.frameGeometry().height() > dialog.height());
-                       shoot(dialog, QStringLiteral("file-dialog"));
-                   });
-        whileModal([&] { kolvex::ui::FileViewer::showFile(&window, sealed); },
-                   [&](QWidget& viewer) {
-                       QTRY_VERIFY(viewer.frameGeometry().height() > viewer.height());
-                       shoot(viewer, QStringLiteral("viewer"));
-                   });
-        kolvex::ui::AboutWindow::open();
-        QWidget* about = QApplication::activeWindow();
-        QTRY_VERIFY((about = QApplication::activeWindow()) && about->objectName() == "Form1");
-        shoot(*about, QStringLiteral("about"));
-        about->close();
-        QDir::setCurrent(QDir::tempPath());
-        QVERIFY(QDir(documents).removeRecursively());
+        window.setPath(path);
+        auto* password = window.findChild<QLineEdit*>(QStringLiteral("txtPassword1"));
+        auto* confirmation = window.findChild<QLineEdit*>(QStringLiteral("txtPassword2"));
+        auto* encrypt = window.findChild<QPushButton*>(QStringLiteral("cmdEncrypt"));
+        QTRY_VERIFY(encrypt->isEnabled());
+
+        QStringList maximisable;
+        const auto look = [&](QWidget& shown, const QString& name) {
+            QTRY_VERIFY(!x11Property(shown, "_NET_WM_ALLOWED_ACTIONS").isEmpty());
+            if (holdsAtom(shown, "_NET_WM_ALLOWED_ACTIONS", "_NET_WM_ACTION_MAXIMIZE_HORZ") ||
+                holdsAtom(shown, "_NET_WM_ALLOWED_ACTIONS", "_NET_WM_ACTION_MAXIMIZE_VERT")) {
+                maximisable << name;
+            }
+        };
+        look(window, QStringLiteral("main window"));
+        password->setText(QStringLiteral("p"));
+        confirmation->setText(QStringLiteral("q"));
+        whileModal([&] { encrypt->click(); },
+                   [&](QWidget& box) { look(box, QStringLiteral("message box")); });
+
+        confirmation->setText(QStringLiteral("p"));
+        QVERIFY(kolvex::test::whenProgressShows(
+            window, [&] { QTest::mouseClick(encrypt, Qt::LeftButton); },
+            [&](QProgressDialog& dialog) {
+                look(dialog, QStringLiteral("progress dialog"));
+                dialog.findChild<QPushButton*>()->click();
+            }));
+        QCOMPARE(maximisable, QStringList());
     }
 
     // The window manager's close (WM_DELETE_WINDOW through the X server, as a click on the
@@ -604,29 +634,22 @@ private slots:
         auto* encrypt = window.findChild<QPushButton*>(QStringLiteral("cmdEncrypt"));
         QTRY_VERIFY(encrypt->isEnabled());
 
-        bool sent = false;
         bool goneAtOnce = false;
-        QTimer poll;
-        QObject::connect(&poll, &QTimer::timeout, [&] {
-            auto* dialog = window.findChild<QProgressDialog*>();
-            if (sent || dialog == nullptr || !dialog->isVisible()) {
-                return;
-            }
-            sent = true;
-            xcb_client_message_event_t close{};
-            close.response_type = XCB_CLIENT_MESSAGE;
-            close.format = 32;
-            close.window = static_cast<xcb_window_t>(window.winId());
-            close.type = atom("WM_PROTOCOLS");
-            close.data.data32[0] = atom("WM_DELETE_WINDOW");
-            close.data.data32[1] = XCB_CURRENT_TIME;
-            xcb_send_event(x11(), 0, close.window, XCB_EVENT_MASK_NO_EVENT,
-                           reinterpret_cast<const char*>(&close));
-            xcb_flush(x11());
-            goneAtOnce = QTest::qWaitFor([&] { return !window.isVisible(); }, 1000);
-        });
-        poll.start(20);
-        QTest::mouseClick(encrypt, Qt::LeftButton);
+        const bool sent = kolvex::test::whenProgressShows(
+            window, [&] { QTest::mouseClick(encrypt, Qt::LeftButton); },
+            [&](QProgressDialog&) {
+                xcb_client_message_event_t close{};
+                close.response_type = XCB_CLIENT_MESSAGE;
+                close.format = 32;
+                close.window = static_cast<xcb_window_t>(window.winId());
+                close.type = atom("WM_PROTOCOLS");
+                close.data.data32[0] = atom("WM_DELETE_WINDOW");
+                close.data.data32[1] = XCB_CURRENT_TIME;
+                xcb_send_event(x11(), 0, close.window, XCB_EVENT_MASK_NO_EVENT,
+                               reinterpret_cast<const char*>(&close));
+                xcb_flush(x11());
+                goneAtOnce = QTest::qWaitFor([&] { return !window.isVisible(); }, 1000);
+            });
         QVERIFY(sent);
         QVERIFY(goneAtOnce);
         QFile file(path);

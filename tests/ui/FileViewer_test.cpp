@@ -385,9 +385,6 @@ private slots:
                          screen.topLeft() +
                              QPoint(kolvex::ui::centredEdge(screen.width(), frame.width()),
                                     kolvex::ui::centredEdge(screen.height(), frame.height())));
-                if (const QByteArray shot = qgetenv("KOLVEX_SCREENSHOT"); !shot.isEmpty()) {
-                    QVERIFY(viewer.grab().save(QString::fromLocal8Bit(shot)));
-                }
             },
             &caller);
         QVERIFY(shown);
@@ -724,14 +721,6 @@ private slots:
             };
             QTest::keyClick(box, Qt::Key_Return);
             selected(matches[0]);
-            if (const QByteArray shot = qgetenv("KOLVEX_SCREENSHOT"); !shot.isEmpty()) {
-                // With the window manager's frame: the screen where the window stands.
-                QTest::qWait(500);
-                const QRect frame = viewer.frameGeometry();
-                QVERIFY(viewer.screen()
-                            ->grabWindow(0, frame.x(), frame.y(), frame.width(), frame.height())
-                            .save(QString::fromLocal8Bit(shot)));
-            }
             QTest::mouseClick(findNext, Qt::LeftButton);
             selected(matches[1]);
             QTest::keyClick(&view, Qt::Key_F3);

@@ -9,13 +9,13 @@
 #include "ui/PathText.h"
 #include "ui/viewer/FileViewer.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QComboBox>
+#include <QDialogButtonBox>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QFileDialog>
-#include <QFileSystemModel>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMimeData>
@@ -399,9 +399,6 @@ void MainWindowTest::sealThenOpen() {
     select(path);
     typePasswords(password, password);
     QCOMPARE(state(), kPlainFile);
-    if (const QByteArray shot = qgetenv("KOLVEX_SCREENSHOT"); !shot.isEmpty()) {
-        QVERIFY(window->grab().save(QString::fromLocal8Bit(shot)));
-    }
 
     click("cmdEncrypt");
     QVERIFY(messages.empty());
@@ -699,12 +696,12 @@ void MainWindowTest::browse() {
     typePasswords(QStringLiteral("one"), QStringLiteral("one"));
 
     QStringList titles;
-    kolvex::ui::setFileDialogAnswerer([&](const QString& title) -> std::optional<QString> {
+    kolvex::ui::setFileDialogAnswerer([&](const QString& title) -> std::optional<std::string> {
         titles << title;
         if (answer.isNull()) {
             return std::nullopt;
         }
-        return folder->filePath(answer);
+        return QFile::encodeName(folder->filePath(answer)).toStdString();
     });
     click("cmdBrowse");
     QCOMPARE(titles, QStringList({kTitle}));
@@ -717,24 +714,27 @@ void MainWindowTest::browse() {
 void MainWindowTest::browseDialogAcceptsNewName() {
     file(QStringLiteral("Makefile"), "no dot in the name");
     const QString newName = folder->filePath(QStringLiteral("not there yet"));
+    QDir::setCurrent(folder->path());
     QString title;
     QStringList filters;
-    QStringList patterns;
+    QStringList listed;
     auto* poll = new QTimer(window.get());
     connect(poll, &QTimer::timeout, window.get(), [&] {
-        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
-        if (!dialog) {
+        QWidget* dialog = QApplication::activeModalWidget();
+        auto* view =
+            dialog ? dialog->findChild<QAbstractItemView*>(QStringLiteral("treeView")) : nullptr;
+        if (!view || dialog->objectName() != QLatin1String("cdlOne") ||
+            view->model()->rowCount() == 0) {
             return;
         }
         poll->stop();
         title = dialog->windowTitle();
-        if (const auto* combo = dialog->findChild<QComboBox*>(QStringLiteral("fileTypeCombo"))) {
-            for (int i = 0; i < combo->count(); ++i) {
-                filters << combo->itemText(i);
-            }
+        const auto* combo = dialog->findChild<QComboBox*>(QStringLiteral("fileTypeCombo"));
+        for (int i = 0; i < combo->count(); ++i) {
+            filters << combo->itemText(i);
         }
-        if (const auto* model = dialog->findChild<QFileSystemModel*>()) {
-            patterns = model->nameFilters();
+        for (int row = 0; row < view->model()->rowCount(); ++row) {
+            listed << view->model()->index(row, 0).data().toString();
         }
         auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
         name->setText(newName);
@@ -742,10 +742,11 @@ void MainWindowTest::browseDialogAcceptsNewName() {
     });
     poll->start(20);
     click("cmdBrowse");
+    QDir::setCurrent(QDir::tempPath());
 
     QCOMPARE(title, kTitle);
     QCOMPARE(filters, QStringList({"All files (*.*)"}));
-    QCOMPARE(patterns, QStringList({"*"}));
+    QCOMPARE(listed, QStringList({"Makefile"}));
     QCOMPARE(control<QLineEdit>("txtFile")->text(), newName);
     QCOMPARE(state(), kNoFile);
 }
@@ -928,12 +929,6 @@ void MainWindowTest::cancellingASealLeavesTheFileAsItWas() {
         // Typing reaches no control of the window while it works.
         QTest::keyClicks(control<QLineEdit>("txtPassword1"), QStringLiteral("typed"));
         typed = control<QLineEdit>("txtPassword1")->text();
-        // The whole screen, the window manager's frames included, once a percentage shows.
-        if (const QByteArray shot = qgetenv("KOLVEX_SCREENSHOT"); !shot.isEmpty()) {
-            QTRY_VERIFY_WITH_TIMEOUT(dialog.value() >= 20, 20000);
-            QVERIFY(
-                QGuiApplication::primaryScreen()->grabWindow(0).save(QString::fromLocal8Bit(shot)));
-        }
         QTest::mouseClick(cancel, Qt::LeftButton);
     });
     clock.start();
@@ -983,7 +978,7 @@ void MainWindowTest::closingDuringTheWorkCancelsItAndThenCloses() {
 
 void MainWindowTest::namesThatAreNotUtf8_data() {
     QTest::addColumn<QString>("way");
-    for (const char* way : {"command line", "drop", "typed"}) {
+    for (const char* way : {"command line", "drop", "typed", "file dialog"}) {
         QTest::newRow(way) << QString::fromLatin1(way);
     }
 }
@@ -1012,9 +1007,45 @@ void MainWindowTest::namesThatAreNotUtf8() {
         QVERIFY2(enter.isAccepted(), qPrintable(data.urls().value(0).toString()));
         QDropEvent drop(QPointF(320, 100), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
         QApplication::sendEvent(window.get(), &drop);
-    } else {
+    } else if (way == QLatin1String("typed")) {
         control<QLineEdit>("txtFile")->setFocus();
         QTest::keyClicks(control<QLineEdit>("txtFile"), shown);
+    } else {
+        // Picked in the dialog's list of the folder, where it shows as it does in the path box.
+        QDir::setCurrent(folder->path());
+        bool listed = false;
+        auto* poll = new QTimer(window.get());
+        connect(poll, &QTimer::timeout, window.get(), [&] {
+            QWidget* dialog = QApplication::activeModalWidget();
+            if (!dialog || dialog->objectName() != QLatin1String("cdlOne")) {
+                return;
+            }
+            auto* list = dialog->findChild<QAbstractItemView*>(QStringLiteral("treeView"));
+            const QModelIndexList found = list->model()->match(
+                list->model()->index(0, 0, list->rootIndex()), Qt::DisplayRole,
+                QStringLiteral("\\xF2\\xE5\\xF1\\xF2.txt"), 1, Qt::MatchExactly);
+            if (found.isEmpty() && dialog->property("waited").toInt() < 100) {
+                dialog->setProperty("waited", dialog->property("waited").toInt() + 1);
+                return;
+            }
+            poll->stop();
+            listed = !found.isEmpty();
+            if (!listed) {
+                dialog->close();
+                return;
+            }
+            list->setCurrentIndex(found.constFirst());
+            for (QAbstractButton* button :
+                 dialog->findChild<QDialogButtonBox*>(QStringLiteral("buttonBox"))->buttons()) {
+                if (button->text() == QStringLiteral("&Открыть")) {
+                    button->click();
+                }
+            }
+        });
+        poll->start(20);
+        click("cmdBrowse");
+        QDir::setCurrent(QDir::tempPath());
+        QVERIFY(listed);
     }
     QCOMPARE(control<QLineEdit>("txtFile")->text(), shown);
     QCOMPARE(state(), kPlainFile);
@@ -1044,6 +1075,8 @@ void MainWindowTest::namesThatAreNotUtf8() {
     }
     ::closedir(listing);
     QCOMPARE(entries, 1);
+    // Qt's removal of the folder leaves out the names it cannot decode.
+    QCOMPARE(::unlink(native.constData()), 0);
 }
 
 // Under a window manager the window must answer its pings within a second; here, every turn of

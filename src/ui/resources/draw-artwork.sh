@@ -65,9 +65,23 @@ icon() {
 EOF
 }
 
+# The message boxes' warning: the triangle with the exclamation mark, on a 32-pixel grid, drawn
+# at the screen's own pixels (the style has it only as a 32-pixel bitmap).
+warning() {
+    cat <<EOF
+<svg xmlns="http://www.w3.org/2000/svg" width="32" height="32" viewBox="0 0 32 32">
+  <path d="M 16,2.5 L 30.5,28.5 H 1.5 Z" fill="$gold" stroke="$gold_dark" stroke-linejoin="round"/>
+  <path d="M 16,7 L 26.5,26 H 5.5 Z" fill="$gold_light" opacity="0.5"/>
+  <rect x="14.5" y="10" width="3" height="11" rx="1.5" fill="$keyhole"/>
+  <circle cx="16" cy="24.5" r="1.75" fill="$keyhole"/>
+</svg>
+EOF
+}
+
 padlock 143 191 0 >picture1.svg  # the right picture: closed
 padlock 142 191 16 >picture2.svg # the left picture: open
 icon >icon.svg
+warning >warning.svg
 
 rsvg-convert picture1.svg -o picture1.png
 rsvg-convert picture2.svg -o picture2.png
