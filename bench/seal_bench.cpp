@@ -441,8 +441,7 @@ int main(int argc, char** argv) {
     }
     Setup setup{fs::canonical("/proc/self/exe").string(), pattern, fs::path(pattern) / "password"};
     std::ofstream(setup.password) << "bench password\n";
-    std::printf("in %s; %u threads by default\n", setup.dir.c_str(),
-                kolvex::defaultThreads());
+    std::printf("in %s; %u threads by default\n", setup.dir.c_str(), kolvex::defaultThreads());
     for (const unsigned mib : numbers(sizes)) {
         if (memory) {
             measureMemory(setup, mib);

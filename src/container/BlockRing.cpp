@@ -60,8 +60,8 @@ struct Group {
     std::size_t outStride;
     PageBuffer out;
     std::array<Block, kBlocksPerGroup> blocks;
-    std::size_t count = 0; // blocks read
-    bool last = false;     // the run's last group
+    std::size_t count = 0;             // blocks read
+    bool last = false;                 // the run's last group
     std::atomic<std::size_t> done = 0; // blocks transformed
     bool free = true;                  // written, or never read; under the ring's lock
 

@@ -15,11 +15,11 @@ namespace kolvex {
 struct Block {
     char* in = nullptr; // the bytes read; the transform may change them
     std::size_t inLength = 0;
-    std::uint64_t index = 0;    // counted from the run's first block
-    char* outArea = nullptr;    // begins on a page, a page longer than the out capacity
-    std::string_view out;       // what the file gets
-    std::uint64_t content = 0;  // the content bytes it stands for, for progress
-    unsigned stop = 0;          // nonzero: neither it nor any block after it is written
+    std::uint64_t index = 0;   // counted from the run's first block
+    char* outArea = nullptr;   // begins on a page, a page longer than the out capacity
+    std::string_view out;      // what the file gets
+    std::uint64_t content = 0; // the content bytes it stands for, for progress
+    unsigned stop = 0;         // nonzero: neither it nor any block after it is written
 };
 
 // Fills up to count bytes at into; fewer only at the end. May throw; runs on the reader.

@@ -83,10 +83,9 @@ bool sealsTo(const InputFile& plain, const InputFile& sealed) {
     }
     InputFile content = plain.again();
     PrefixMatch match(sealed);
-    (void)sealBody(
-        keyedStreamOrigin(headerLine.substr(0, kHeaderLength)), headerLine,
-        [&content](char* into, std::size_t count) { return content.read(into, count); },
-        match.sink(), {.progress = match.progress(), .total = plain.size()});
+    (void)sealBody(keyedStreamOrigin(headerLine.substr(0, kHeaderLength)), headerLine,
+                   [&content](char* into, std::size_t count) { return content.read(into, count); },
+                   match.sink(), {.progress = match.progress(), .total = plain.size()});
     return match.whole();
 }
 

@@ -66,12 +66,12 @@ struct Seen {
     BodyResult result = BodyResult::Done;
     std::string written;
     std::vector<std::pair<std::uintptr_t, std::uint64_t>> pieces; // address, file offset
-    std::vector<std::vector<std::size_t>> writes;                  // the sizes of each's pieces
+    std::vector<std::vector<std::size_t>> writes;                 // the sizes of each's pieces
     std::vector<std::pair<std::uint64_t, std::uint64_t>> reports;
-    std::uint64_t mostReadAhead = 0;  // content read but not yet reported written
-    long writesAfterCancel = 0;       // write calls once the cancel was asked
-    std::size_t mostThreads = 0;      // of the process, while writing
-    float nextAfter = 0;              // the generator's next value after the run
+    std::uint64_t mostReadAhead = 0; // content read but not yet reported written
+    long writesAfterCancel = 0;      // write calls once the cancel was asked
+    std::size_t mostThreads = 0;     // of the process, while writing
+    float nextAfter = 0;             // the generator's next value after the run
 };
 
 struct Options {
@@ -82,8 +82,8 @@ struct Options {
 };
 
 std::size_t threadsOfProcess() {
-    return static_cast<std::size_t>(std::distance(fs::directory_iterator("/proc/self/task"),
-                                                  fs::directory_iterator{}));
+    return static_cast<std::size_t>(
+        std::distance(fs::directory_iterator("/proc/self/task"), fs::directory_iterator{}));
 }
 
 // Runs sealing of a content, or opening of a sealed file at path.
@@ -111,20 +111,21 @@ public:
             const std::size_t take = std::min(count, content.size() - position);
             content.copy(into, take, position);
             position += take;
-            seen_.mostReadAhead = std::max<std::uint64_t>(seen_.mostReadAhead, position - reported_);
+            seen_.mostReadAhead =
+                std::max<std::uint64_t>(seen_.mostReadAhead, position - reported_);
             return take;
         };
-        seen_.result = sealBody(keyedStreamOrigin(kKey), kPrefix, read, sink(),
-                                {.progress = progress_,
-                                 .total = content.size(),
-                                 .threads = options_.threads});
+        seen_.result =
+            sealBody(keyedStreamOrigin(kKey), kPrefix, read, sink(),
+                     {.progress = progress_, .total = content.size(), .threads = options_.threads});
         return finished();
     }
 
     Seen open(const fs::path& path, std::uint64_t total) {
         SealedReader reader(path.string());
-        seen_.result = openBody(keyedStreamOrigin(reader.header()), reader, sink(),
-                                {.progress = progress_, .total = total, .threads = options_.threads});
+        seen_.result =
+            openBody(keyedStreamOrigin(reader.header()), reader, sink(),
+                     {.progress = progress_, .total = total, .threads = options_.threads});
         return finished();
     }
 
@@ -276,7 +277,7 @@ TEST_P(BodyThreads, WritesWholeBlocksAlignedAsInTheFileTheSameOnAnyThreads) {
         for (std::size_t w = 0; w + 1 < row.seen.writes.size(); ++w) {
             for (std::size_t i = 0; i < row.seen.writes[w].size(); ++i) {
                 // The first block of sealing carries the header line.
-                const std::size_t whole = w == 0 && i == 0 ? row.block
+                const std::size_t whole = w == 0 && i == 0      ? row.block
                                           : row.block == kBlock ? kBlock
                                                                 : body::kBlockLines;
                 ASSERT_EQ(row.seen.writes[w][i], whole) << row.name << " " << w << " " << i;

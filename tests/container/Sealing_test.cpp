@@ -1,6 +1,6 @@
 #include "cipher/Cipher.h"
-#include "container/Hash.h"
 #include "container/BodyLayout.h"
+#include "container/Hash.h"
 #include "container/SealedFormat.h"
 #include "container/Sealing.h"
 #include "files/FileError.h"
