@@ -270,7 +270,9 @@ private:
             }
             Group& group = slot(k / kBlocksPerGroup);
             transform_(group.blocks[k % kBlocksPerGroup]);
-            if (group.done.fetch_add(1) + 1 == group.count) {
+            // Once its last block is counted, the group may be written and read into again.
+            const std::size_t count = group.count;
+            if (group.done.fetch_add(1) + 1 == count) {
                 const std::lock_guard lock(mutex_);
                 if (writerWaits_) {
                     finished_.notify_one(); // the writer waits for whole groups only

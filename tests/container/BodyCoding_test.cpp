@@ -349,7 +349,10 @@ TEST(BodyDefaultThreads, FollowTheCpusGiven) {
         GTEST_SKIP() << "fewer than two CPUs";
     }
     const std::string content = randomBytes(40 * kBlock, 11);
-    const std::size_t before = threadsOfProcess();
+    // The threads of the process besides the run's: counted in a run on the calling thread
+    // alone, after a run on threads has started any the runtime starts with the first one.
+    (void)BodyRun({.threads = 2}).seal(content);
+    const std::size_t before = BodyRun({.threads = 1}).seal(content).mostThreads;
     for (const cpu_set_t& given : {two, all}) {
         ASSERT_EQ(::sched_setaffinity(0, sizeof given, &given), 0);
         const Seen seen = BodyRun({.threads = defaultThreads()}).seal(content);
