@@ -256,9 +256,9 @@ TEST_P(BodyThreads, WritesWholeBlocksAlignedAsInTheFileTheSameOnAnyThreads) {
     const std::string characters = armourOf(content);
     const std::size_t third = characters.size() / 3 / 70 * 70;
     struct Row {
-        const char* name;
+        const char* name = nullptr;
         Seen seen;
-        std::size_t block; // bytes of a whole block's output
+        std::size_t block = 0; // bytes of a whole block's output
     };
     const Row rows[] = {
         {"sealing", sealed(content), kPrefix.size() + body::kBlockLines},
