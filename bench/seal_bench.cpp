@@ -12,7 +12,7 @@
 //   seal_bench seal|open FILE PASSWORD-FILE|- [THREADS]    seals or opens FILE (THREADS 0: as
 //                                                           many as the window would use)
 //   seal_bench floor FILE SIZE                               the floor: read FILE, write SIZE
-#include "container/Pipeline.h"
+#include "container/BlockRing.h"
 #include "container/SealedFormat.h"
 #include "container/Sealing.h"
 #include "files/FileError.h"
@@ -397,7 +397,7 @@ int main(int argc, char** argv) {
     const std::vector<std::string> args(argv + 1, argv + argc);
     if (args.size() >= 3 && (args[0] == "seal" || args[0] == "open")) {
         const unsigned given = args.size() >= 4 ? static_cast<unsigned>(std::stoul(args[3])) : 0;
-        const unsigned threads = given != 0 ? given : kolvex::Pipeline::defaultThreads();
+        const unsigned threads = given != 0 ? given : kolvex::defaultThreads();
         return runFileMode(args[0], args[1], args[2], threads);
     }
     if (args.size() == 3 && args[0] == "floor") {
@@ -441,8 +441,7 @@ int main(int argc, char** argv) {
     }
     Setup setup{fs::canonical("/proc/self/exe").string(), pattern, fs::path(pattern) / "password"};
     std::ofstream(setup.password) << "bench password\n";
-    std::printf("in %s; %u threads by default\n", setup.dir.c_str(),
-                kolvex::Pipeline::defaultThreads());
+    std::printf("in %s; %u threads by default\n", setup.dir.c_str(), kolvex::defaultThreads());
     for (const unsigned mib : numbers(sizes)) {
         if (memory) {
             measureMemory(setup, mib);

@@ -12,7 +12,7 @@ namespace kolvex {
 // that others may share holds generatorLock() meanwhile.
 //
 // Hash works on its texts with a Cipher. Sealing and opening take only the stream's origin from
-// the key schedule (keyedStreamOrigin) and leave the content to the pipeline's workers, which use
+// the key schedule (keyedStreamOrigin) and leave the content to the block ring's workers, which use
 // the armour and the stream directly; Shrink serves the tests as Stretch's inverse.
 //
 // Texts cross the interface by value; the destructor wipes both texts.

@@ -1,7 +1,7 @@
 #include "container/Leftovers.h"
 
 #include "cipher/Cipher.h"
-#include "container/Pipeline.h"
+#include "container/BodyCoding.h"
 #include "container/SealedFormat.h"
 #include "container/SealedReader.h"
 #include "files/FileChanged.h"
@@ -16,7 +16,7 @@
 namespace kolvex {
 namespace {
 
-// Compares what a pipeline writes with a file from its start, and stops the pipeline as soon as
+// Compares what sealing or opening writes with a file from its start, and stops the work as soon as
 // all of the file has been matched or a byte differs.
 class PrefixMatch {
 public:
@@ -25,7 +25,7 @@ public:
     PrefixMatch(const PrefixMatch&) = delete;
     PrefixMatch& operator=(const PrefixMatch&) = delete;
 
-    Pipeline::Write sink() {
+    WriteBytes sink() {
         return [this](std::span<const std::string_view> pieces) {
             for (std::string_view piece : pieces) {
                 take(piece);
@@ -68,10 +68,8 @@ private:
 bool opensTo(const InputFile& sealed, const InputFile& plain) {
     SealedReader reader(sealed.again());
     PrefixMatch match(plain);
-    (void)Pipeline::run(
-        Pipeline::Direction::Open, keyedStreamOrigin(reader.header()),
-        [&reader](char* into, std::size_t count) { return reader.readBody(into, count); },
-        match.sink(), {}, plain.size(), match.progress());
+    (void)openBody(keyedStreamOrigin(reader.header()), reader, match.sink(),
+                   {.progress = match.progress(), .total = plain.size()});
     return match.whole();
 }
 
@@ -85,10 +83,9 @@ bool sealsTo(const InputFile& plain, const InputFile& sealed) {
     }
     InputFile content = plain.again();
     PrefixMatch match(sealed);
-    (void)Pipeline::run(
-        Pipeline::Direction::Seal, keyedStreamOrigin(headerLine.substr(0, kHeaderLength)),
-        [&content](char* into, std::size_t count) { return content.read(into, count); },
-        match.sink(), headerLine, plain.size(), match.progress());
+    (void)sealBody(keyedStreamOrigin(headerLine.substr(0, kHeaderLength)), headerLine,
+                   [&content](char* into, std::size_t count) { return content.read(into, count); },
+                   match.sink(), {.progress = match.progress(), .total = plain.size()});
     return match.whole();
 }
 

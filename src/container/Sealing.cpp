@@ -1,6 +1,7 @@
 #include "container/Sealing.h"
 
 #include "cipher/Cipher.h"
+#include "container/BodyCoding.h"
 #include "container/Hash.h"
 #include "container/Leftovers.h"
 #include "container/SealedFormat.h"
@@ -39,8 +40,8 @@ std::optional<Outcome> refusal(SafeReplacement::Check check) {
     return Outcome::NotWritable;
 }
 
-// The pipeline's writes, into the new content.
-Pipeline::Write into(SafeReplacement& replacement) {
+// The body's writes, into the new content.
+WriteBytes into(SafeReplacement& replacement) {
     return [&replacement](std::span<const std::string_view> pieces) { replacement.write(pieces); };
 }
 
@@ -185,11 +186,12 @@ Outcome sealFile(const std::string& path, std::string_view password, const Clock
 
             const std::uint64_t origin = keyedStreamOrigin(headerLine);
             headerLine.append(kLineEnd);
-            const Pipeline::Result result = Pipeline::run(
-                Pipeline::Direction::Seal, origin,
+            const BodyResult result = sealBody(
+                origin, headerLine,
                 [&content](char* into, std::size_t count) { return content.read(into, count); },
-                into(replacement), headerLine, content.size(), progress, threads);
-            if (result == Pipeline::Result::Cancelled || progress.cancelled()) {
+                into(replacement),
+                {.progress = progress, .total = content.size(), .threads = threads});
+            if (result == BodyResult::Cancelled || progress.cancelled()) {
                 return Outcome::Cancelled;
             }
             return committed(replacement, progress);
@@ -226,20 +228,15 @@ Outcome openSealedFile(const std::string& path, std::string_view password, const
             if (const auto refused = refusal(replacement.check(contentSize(reader.size())))) {
                 return *refused;
             }
-            const std::uint64_t origin = keyedStreamOrigin(header);
-            // The workers take the line ends out where the body is laid out as sealing writes it.
-            const Pipeline::Lines lines{
-                [&reader](char* into, std::size_t count) { return reader.readRaw(into, count); },
-                [&reader](std::uint64_t n) { reader.resumeBody(n); }};
-            const Pipeline::Result result = Pipeline::run(
-                Pipeline::Direction::Open, origin,
-                [&reader](char* into, std::size_t count) { return reader.readBody(into, count); },
-                into(replacement), {}, contentSize(bodyLengthOfSize(reader.size())), progress,
-                threads, reader.startRawBody() ? &lines : nullptr);
-            if (result == Pipeline::Result::Damaged) {
+            const BodyResult result =
+                openBody(keyedStreamOrigin(header), reader, into(replacement),
+                         {.progress = progress,
+                          .total = contentSize(bodyLengthOfSize(reader.size())),
+                          .threads = threads});
+            if (result == BodyResult::Damaged) {
                 return Outcome::Damaged;
             }
-            if (result == Pipeline::Result::Cancelled || progress.cancelled()) {
+            if (result == BodyResult::Cancelled || progress.cancelled()) {
                 return Outcome::Cancelled;
             }
             return committed(replacement, progress);

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "container/Pipeline.h"
+#include "container/BlockRing.h"
 #include "container/Progress.h"
 #include "runtime/Clock.h"
 
@@ -38,12 +38,12 @@ const char* outcomeName(Outcome outcome);
 // threads (one: all on the calling thread).
 [[nodiscard]] Outcome sealFile(const std::string& path, std::string_view password,
                                const Clock& clock, const Progress& progress = {},
-                               unsigned threads = Pipeline::defaultThreads());
+                               unsigned threads = defaultThreads());
 
 // Opens the sealed file at path in place with the password (UTF-8); progress and threads as for
 // sealing.
 [[nodiscard]] Outcome openSealedFile(const std::string& path, std::string_view password,
                                      const Progress& progress = {},
-                                     unsigned threads = Pipeline::defaultThreads());
+                                     unsigned threads = defaultThreads());
 
 } // namespace kolvex

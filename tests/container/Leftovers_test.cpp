@@ -28,7 +28,7 @@ class LeftoversTest : public test::TempFolder {
 protected:
     void SetUp() override {
         TempFolder::SetUp();
-        // Several blocks, so that the comparison runs on the pipeline's threads.
+        // Several blocks, so that the comparison runs on the ring's threads.
         plain_ = test::allBytes(300001);
         writeFile(file("f"), plain_);
         ASSERT_EQ(sealFile(file("f").string(), "пароль", kClock), Outcome::Done);

@@ -1,6 +1,6 @@
 #include "cipher/Cipher.h"
+#include "container/BodyLayout.h"
 #include "container/Hash.h"
-#include "container/Pipeline.h"
 #include "container/SealedFormat.h"
 #include "container/Sealing.h"
 #include "files/FileError.h"
@@ -360,7 +360,7 @@ TEST_F(SealingTest, ReshapedSealedFilesOpenToTheSameContent) {
 // the header's line) while the body keeps sealing's layout; any other layout, from any block on,
 // opens as it always has, and damage at a block's edges is found either way.
 TEST_F(SealingTest, OtherLayoutsAndDamageAtTheBlocksEdgesOpenAsBefore) {
-    const std::string content = randomBytes(5 * Pipeline::kBlockContent + 1234, 12);
+    const std::string content = randomBytes(5 * body::kBlockContent + 1234, 12);
     const std::string sealed = sealedOf(content);
     constexpr std::size_t kBody = kHeaderLength + 2;
     constexpr std::size_t kBlockBytes = 72000;

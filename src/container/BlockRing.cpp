@@ -1,0 +1,349 @@
+#include "container/BlockRing.h"
+
+#include "runtime/UsableCpus.h"
+#include "runtime/Wipe.h"
+
+#include <algorithm>
+#include <array>
+#include <atomic>
+#include <condition_variable>
+#include <exception>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <system_error>
+#include <thread>
+#include <vector>
+
+namespace kolvex {
+namespace {
+
+constexpr std::size_t kPage = 4096;
+
+// Blocks are read in one call and written in one call this many at a time: a call and a hand-off
+// for each block cost more than the kernel's copy of it.
+constexpr std::size_t kBlocksPerGroup = 8;
+// Groups circulating: one being read, one being transformed, one being written.
+constexpr std::size_t kGroups = 3;
+
+std::size_t pagesFor(std::size_t bytes) {
+    return (bytes + kPage - 1) / kPage * kPage;
+}
+
+// Bytes that begin on a page, inside a text of their own that is wiped when released: the blocks
+// hold plain content.
+class PageBuffer {
+public:
+    explicit PageBuffer(std::size_t size) : storage_(size + kPage, '\0') {
+        const auto address = reinterpret_cast<std::uintptr_t>(storage_.data());
+        offset_ = (kPage - address % kPage) % kPage;
+    }
+    ~PageBuffer() { wipe(storage_); }
+    PageBuffer(const PageBuffer&) = delete;
+    PageBuffer& operator=(const PageBuffer&) = delete;
+
+    char* page() { return storage_.data() + offset_; }
+
+private:
+    std::string storage_;
+    std::size_t offset_ = 0;
+};
+
+// Blocks read together into one stretch of memory, each with its own out area.
+struct Group {
+    Group(std::size_t inCapacity, std::size_t outCapacity)
+        : in(kBlocksPerGroup * inCapacity), outStride(pagesFor(outCapacity + kPage)),
+          out(kBlocksPerGroup * outStride) {}
+
+    PageBuffer in;
+    std::size_t outStride;
+    PageBuffer out;
+    std::array<Block, kBlocksPerGroup> blocks;
+    std::size_t count = 0;             // blocks read
+    bool last = false;                 // the run's last group
+    std::atomic<std::size_t> done = 0; // blocks transformed
+    bool free = true;                  // written, or never read; under the ring's lock
+
+    // Reads the next blocks; the last of the run is the first shorter than the rest, maybe empty.
+    void fill(const ReadBytes& read, std::size_t capacity, std::uint64_t first) {
+        const std::size_t wanted = kBlocksPerGroup * capacity;
+        const std::size_t got = read(in.page(), wanted);
+        last = got < wanted;
+        count = last ? got / capacity + 1 : kBlocksPerGroup;
+        done = 0;
+        for (std::size_t i = 0; i < count; ++i) {
+            Block& block = blocks[i];
+            block = Block{};
+            block.in = in.page() + i * capacity;
+            block.inLength = std::min(capacity, got - i * capacity);
+            block.index = first + i;
+            block.outArea = out.page() + i * outStride;
+        }
+    }
+};
+
+// What the writer has done so far, and progress told of it.
+class Written {
+public:
+    explicit Written(const RingOptions& options) : options_(options) {}
+
+    // Writes the group's blocks up to the first that stops; false when the run ends with it.
+    bool take(const Group& group, const WriteBytes& write) {
+        std::array<std::string_view, kBlocksPerGroup> pieces;
+        std::size_t good = 0;
+        while (good < group.count && group.blocks[good].stop == 0) {
+            pieces[good] = group.blocks[good].out;
+            ++good;
+        }
+        if (good > 0) {
+            if (options_.progress.cancelled()) {
+                end_.cancelled = true;
+                return false;
+            }
+            write({pieces.data(), good});
+            for (std::size_t i = 0; i < good; ++i) {
+                end_.content += group.blocks[i].content;
+            }
+            end_.blocks += good;
+            const std::uint64_t done = options_.done + end_.content;
+            options_.progress.tell(std::min(done, options_.total), options_.total);
+        }
+        if (good < group.count) {
+            end_.stop = group.blocks[good].stop;
+            return false;
+        }
+        return !group.last;
+    }
+
+    const RingEnd& end() const { return end_; }
+
+private:
+    const RingOptions& options_;
+    RingEnd end_;
+};
+
+// Everything on the calling thread, group after group: the reference the threads must match.
+RingEnd inTurn(const RingOptions& options, const ReadBytes& read, const TransformBlock& transform,
+               const WriteBytes& write) {
+    Group group(options.inCapacity, options.outCapacity);
+    Written written(options);
+    for (std::uint64_t first = 0;; first += kBlocksPerGroup) {
+        group.fill(read, options.inCapacity, first);
+        for (std::size_t i = 0; i < group.count; ++i) {
+            transform(group.blocks[i]);
+        }
+        if (!written.take(group, write)) {
+            return written.end();
+        }
+    }
+}
+
+// The reader, the workers and the writer around a ring of groups: group k lives in slot
+// k % kGroups from its reading until its writing. A thread is woken only when it waits, and the
+// writer and the reader once a group.
+class Threads {
+public:
+    Threads(const RingOptions& options, const TransformBlock& transform)
+        : options_(options), transform_(transform) {
+        for (std::size_t i = 0; i < kGroups; ++i) {
+            groups_.push_back(std::make_unique<Group>(options.inCapacity, options.outCapacity));
+        }
+    }
+
+    // Nothing when not even the reader and one worker could be started: then nothing was read,
+    // and the work is the calling thread's alone. Workers that cannot be started are done
+    // without; the blocks and the writes stay the same.
+    std::optional<RingEnd> run(const ReadBytes& read, const WriteBytes& write) {
+        std::vector<std::thread> threads;
+        std::optional<RingEnd> end;
+        std::exception_ptr failure;
+        try {
+            while (threads.size() < options_.threads && start(threads, [this] { work(); })) {
+            }
+            if (!threads.empty() && start(threads, [this, &read] { readAll(read); })) {
+                end = writeAll(write);
+            }
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        stop();
+        for (std::thread& thread : threads) {
+            thread.join();
+        }
+        if (failure) {
+            std::rethrow_exception(failure);
+        }
+        if (readFailure_) {
+            std::rethrow_exception(readFailure_);
+        }
+        return end;
+    }
+
+private:
+    Group& slot(std::uint64_t k) { return *groups_[k % groups_.size()]; }
+
+    // False when the system will not start another thread (a process limit, little memory).
+    template <typename Body> static bool start(std::vector<std::thread>& threads, Body body) {
+        try {
+            threads.emplace_back(body);
+            return true;
+        } catch (const std::system_error&) {
+            return false;
+        }
+    }
+
+    void stop() {
+        {
+            const std::lock_guard lock(mutex_);
+            stopped_ = true;
+        }
+        freed_.notify_all();
+        filled_.notify_all();
+        finished_.notify_all();
+    }
+
+    void readAll(const ReadBytes& read) {
+        try {
+            for (std::uint64_t k = 0;; ++k) {
+                Group& group = slot(k);
+                {
+                    std::unique_lock lock(mutex_);
+                    while (!stopped_ && !group.free) {
+                        readerWaits_ = true;
+                        freed_.wait(lock);
+                        readerWaits_ = false;
+                    }
+                    if (stopped_) {
+                        return;
+                    }
+                    group.free = false;
+                }
+                group.fill(read, options_.inCapacity, k * kBlocksPerGroup);
+                std::unique_lock lock(mutex_);
+                blocksRead_ += group.count;
+                readerDone_ = group.last;
+                const bool wake = idleWorkers_ > 0;
+                lock.unlock();
+                if (wake && group.last) {
+                    filled_.notify_all(); // those with nothing left end
+                } else if (wake) {
+                    filled_.notify_one();
+                }
+                if (group.last) {
+                    return;
+                }
+            }
+        } catch (...) {
+            {
+                const std::lock_guard lock(mutex_);
+                readFailure_ = std::current_exception();
+            }
+            stop();
+        }
+    }
+
+    // Blocks are claimed and counted done without the lock: the lock is taken to wait for a
+    // block, and by the worker that finishes a group, to wake the writer if it waits for it.
+    void work() {
+        for (;;) {
+            std::uint64_t k = nextBlock_.load();
+            bool claimed = false;
+            while (!claimed && k < blocksRead_.load()) {
+                claimed = nextBlock_.compare_exchange_weak(k, k + 1);
+            }
+            if (!claimed) {
+                std::unique_lock lock(mutex_);
+                while (!stopped_ && nextBlock_.load() == blocksRead_.load() && !readerDone_) {
+                    ++idleWorkers_;
+                    filled_.wait(lock);
+                    --idleWorkers_;
+                }
+                if (stopped_ || nextBlock_.load() == blocksRead_.load()) {
+                    return;
+                }
+                continue;
+            }
+            // Woken one by one, each by the one before, rather than all fighting for the lock.
+            if (k + 1 < blocksRead_.load() && idleWorkers_.load() > 0) {
+                filled_.notify_one();
+            }
+            Group& group = slot(k / kBlocksPerGroup);
+            transform_(group.blocks[k % kBlocksPerGroup]);
+            // Once its last block is counted, the group may be written and read into again.
+            const std::size_t count = group.count;
+            if (group.done.fetch_add(1) + 1 == count) {
+                const std::lock_guard lock(mutex_);
+                if (writerWaits_) {
+                    finished_.notify_one(); // the writer waits for whole groups only
+                }
+            }
+        }
+    }
+
+    // Writes the groups in file order while the next ones are read and transformed.
+    RingEnd writeAll(const WriteBytes& write) {
+        Written written(options_);
+        for (std::uint64_t k = 0;; ++k) {
+            Group& group = slot(k);
+            {
+                std::unique_lock lock(mutex_);
+                // Every group holds a block at least: the group is read once the count passes it.
+                while (!stopped_ &&
+                       !(blocksRead_ > k * kBlocksPerGroup && group.done == group.count)) {
+                    writerWaits_ = true;
+                    finished_.wait(lock);
+                    writerWaits_ = false;
+                }
+                if (stopped_) {
+                    return written.end(); // a reader's failure comes out of run()
+                }
+            }
+            if (!written.take(group, write)) {
+                return written.end();
+            }
+            std::unique_lock lock(mutex_);
+            group.free = true;
+            const bool wake = readerWaits_;
+            lock.unlock();
+            if (wake) {
+                freed_.notify_one();
+            }
+        }
+    }
+
+    const RingOptions& options_;
+    const TransformBlock& transform_;
+    std::vector<std::unique_ptr<Group>> groups_;
+
+    std::mutex mutex_;
+    std::condition_variable freed_;    // the reader waits for its next group
+    std::condition_variable filled_;   // the workers wait for a block read
+    std::condition_variable finished_; // the writer waits for its next group
+    // Changed under the lock, read without it too.
+    std::atomic<std::uint64_t> blocksRead_ = 0;
+    std::atomic<unsigned> idleWorkers_ = 0;
+    std::atomic<std::uint64_t> nextBlock_ = 0;
+    bool readerWaits_ = false;
+    bool writerWaits_ = false;
+    bool readerDone_ = false;
+    bool stopped_ = false;
+    std::exception_ptr readFailure_;
+};
+
+} // namespace
+
+RingEnd runRing(const RingOptions& options, const ReadBytes& read, const TransformBlock& transform,
+                const WriteBytes& write) {
+    std::optional<RingEnd> threaded;
+    if (options.threads > 1) {
+        threaded = Threads(options, transform).run(read, write);
+    }
+    return threaded ? *threaded : inTurn(options, read, transform, write);
+}
+
+unsigned defaultThreads() {
+    return std::min(usableCpus(), 8u);
+}
+
+} // namespace kolvex
