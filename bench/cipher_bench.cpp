@@ -173,7 +173,7 @@ void BM_ShrinkVersion(benchmark::State& state) {
 // Every version this CPU runs.
 void versions(benchmark::internal::Benchmark* bench) {
     for (const kolvex::Simd simd :
-         {kolvex::Simd::Scalar, kolvex::Simd::Ssse3, kolvex::Simd::Avx2}) {
+         {kolvex::Simd::Scalar, kolvex::Simd::Ssse3, kolvex::Simd::Avx2, kolvex::Simd::Avx512}) {
         if (kolvex::cpuSupports(simd)) {
             bench->Arg(static_cast<int>(simd));
         }
