@@ -1,7 +1,10 @@
 #include "runtime/Generator.h"
 
+#include <future>
 #include <gtest/gtest.h>
+#include <mutex>
 #include <random>
+#include <thread>
 #include <vector>
 
 namespace kolvex {
@@ -198,8 +201,36 @@ INSTANTIATE_TEST_SUITE_P(Simd, VectorStream, testing::Values(Simd::Avx2, Simd::A
                              return std::string(simdName(simd.param));
                          });
 
-TEST(Generator, OneInstancePerProcess) {
-    EXPECT_EQ(&generator(), &generator());
+// Every thread keys and draws from the same generator under the same lock: what one thread
+// leaves there, another finds, and while one holds the lock, another cannot take it.
+TEST(Generator, OneGeneratorAndOneLockForEveryThread) {
+    std::thread([] {
+        const std::lock_guard lock(generatorLock());
+        generator().reseed(-3.0f);
+    }).join();
+    {
+        Generator alone;
+        const float first = alone.reseed(-3.0f);
+        const std::lock_guard lock(generatorLock());
+        EXPECT_EQ(generator().state(), alone.state());
+        EXPECT_EQ(generator().random(0.0f), first);
+    }
+
+    std::promise<void> held;
+    std::promise<void> release;
+    std::thread holder([&] {
+        const std::lock_guard lock(generatorLock());
+        held.set_value();
+        release.get_future().wait();
+    });
+    held.get_future().wait();
+    const bool taken = generatorLock().try_lock();
+    if (taken) {
+        generatorLock().unlock();
+    }
+    release.set_value();
+    holder.join();
+    EXPECT_FALSE(taken) << "another thread held the lock";
 }
 
 } // namespace
