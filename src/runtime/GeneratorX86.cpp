@@ -57,7 +57,7 @@ __attribute__((target("avx2"))) std::size_t xorAvx2(std::uint64_t first, unsigne
                 states[m] = _mm256_add_epi64(states[m], stride);
             }
             __m256i pairs[4];
-            for (unsigned p = 0; p < 4; ++p) {
+            for (std::size_t p = 0; p < 4; ++p) {
                 pairs[p] =
                     _mm256_blendv_epi8(_mm256_srli_epi64(tops[2 * p], 8), tops[2 * p + 1], second);
             }
