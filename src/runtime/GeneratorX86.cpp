@@ -10,6 +10,11 @@ namespace {
 // product in pieces narrower than 64 bits, carry exactly between them and pack one byte per
 // counter. Lane j holds the counters of codes 8j..8j+7, one vector per code of the eight.
 
+// The states wrap modulo 2^64 on purpose; a lane takes their bits as they are.
+long long lane(std::uint64_t bits) {
+    return static_cast<long long>(bits);
+}
+
 // 32 codes a step in four lanes. The product from four 32x32 ones: cross is a 64-bit sum that
 // cannot overflow, and holds the low half's bits 32..63; upper is the high half.
 __attribute__((target("avx2"))) __m256i hashTopsAvx2(__m256i a, __m256i key, __m256i keyHigh) {
@@ -36,12 +41,10 @@ __attribute__((target("avx2"))) std::size_t xorAvx2(std::uint64_t first, unsigne
                                                     std::uint64_t mulKey) {
     std::size_t i = 0;
     if (n >= 32) {
-        // The states wrap modulo 2^64 on purpose; a lane takes their bits as they are.
-        const auto lane = [](std::uint64_t bits) { return static_cast<long long>(bits); };
         const __m256i key = _mm256_set1_epi64x(lane(mulKey));
         const __m256i keyHigh = _mm256_set1_epi64x(lane(mulKey >> 32));
         const __m256i stride = _mm256_set1_epi64x(lane(32 * step));
-        const auto at = [first, step, lane](std::uint64_t k) { return lane(first + k * step); };
+        const auto at = [first, step](std::uint64_t k) { return lane(first + k * step); };
         __m256i states[8];
         for (unsigned m = 0; m < 8; ++m) {
             states[m] = _mm256_setr_epi64x(at(m), at(8 + m), at(16 + m), at(24 + m));
@@ -91,14 +94,13 @@ xorAvx512(std::uint64_t first, unsigned char* codes, std::size_t n, std::uint64_
           std::uint64_t mulKey) {
     std::size_t i = 0;
     if (n >= 64) {
-        const auto lane = [](std::uint64_t bits) { return static_cast<long long>(bits); };
         const __m512i key = _mm512_set1_epi64(lane(mulKey));
         const __m512i keyTop = _mm512_set1_epi64(lane(mulKey >> 52));
         const __m512i stride = _mm512_set1_epi64(lane(64 * step));
         const __m512i fromT = _mm512_set1_epi8(16);
         const __m512i fromS = _mm512_set1_epi8(4);
         const __m512i zero = _mm512_setzero_si512();
-        const auto at = [first, step, lane](std::uint64_t k) { return lane(first + k * step); };
+        const auto at = [first, step](std::uint64_t k) { return lane(first + k * step); };
         __m512i states[8];
         for (unsigned m = 0; m < 8; ++m) {
             states[m] = _mm512_setr_epi64(at(m), at(8 + m), at(16 + m), at(24 + m), at(32 + m),
