@@ -8,6 +8,7 @@
 #include <cstring>
 #include <random>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -129,16 +130,21 @@ void BM_SealChunks(benchmark::State& state) {
 }
 
 // The kernels themselves, each version on the same 64 MiB, in place or into a buffer made once.
+// The stream XOR also on one chunk of 48 KiB again and again, as a worker does with its block in
+// cache: the version's own cost, without the memory's.
 void BM_StreamXorVersion(benchmark::State& state) {
     const auto simd = static_cast<kolvex::Simd>(state.range(0));
-    std::string text = randomBytes(kSize);
+    const auto size = static_cast<std::size_t>(state.range(1));
+    std::string text = randomBytes(size);
+    std::uint64_t offset = 0;
     for (auto _ : state) {
-        kolvex::Generator::xorStream(0x1234, 0, reinterpret_cast<unsigned char*>(text.data()),
+        kolvex::Generator::xorStream(0x1234, offset, reinterpret_cast<unsigned char*>(text.data()),
                                      text.size(), simd);
+        offset += size;
         benchmark::ClobberMemory();
     }
     state.SetLabel(kolvex::simdName(simd));
-    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(kSize));
+    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(size));
 }
 
 void BM_StretchVersion(benchmark::State& state) {
@@ -171,18 +177,37 @@ void BM_ShrinkVersion(benchmark::State& state) {
 }
 
 // Every version this CPU runs.
-void versions(benchmark::internal::Benchmark* bench) {
+std::vector<int> supportedVersions() {
+    std::vector<int> supported;
     for (const kolvex::Simd simd :
-         {kolvex::Simd::Scalar, kolvex::Simd::Ssse3, kolvex::Simd::Avx2}) {
+         {kolvex::Simd::Scalar, kolvex::Simd::Ssse3, kolvex::Simd::Avx2, kolvex::Simd::Avx512}) {
         if (kolvex::cpuSupports(simd)) {
-            bench->Arg(static_cast<int>(simd));
+            supported.push_back(static_cast<int>(simd));
+        }
+    }
+    return supported;
+}
+
+void versions(benchmark::internal::Benchmark* bench) {
+    for (const int simd : supportedVersions()) {
+        bench->Arg(simd);
+    }
+}
+
+void versionsOnBothSizes(benchmark::internal::Benchmark* bench) {
+    for (const int simd : supportedVersions()) {
+        for (const std::size_t size : {kSize, kSmallChunk}) {
+            bench->Args({simd, static_cast<std::int64_t>(size)});
         }
     }
 }
 
 } // namespace
 
-BENCHMARK(BM_StreamXorVersion)->Apply(versions)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StreamXorVersion)
+    ->Apply(versionsOnBothSizes)
+    ->ArgNames({"version", "bytes"})
+    ->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_StretchVersion)->Apply(versions)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ShrinkVersion)->Apply(versions)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Memcpy)->Unit(benchmark::kMillisecond);

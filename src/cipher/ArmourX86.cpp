@@ -122,6 +122,7 @@ __attribute__((target("avx2"))) std::size_t shrinkAvx2(const char* in, std::size
 
 std::size_t stretchVector(const unsigned char* in, std::size_t n, char* out, Simd simd) {
     switch (simd) {
+    case Simd::Avx512: // no wider version: AVX2 runs
     case Simd::Avx2:
         return stretchAvx2(in, n, out);
     case Simd::Ssse3:
@@ -135,6 +136,7 @@ std::size_t stretchVector(const unsigned char* in, std::size_t n, char* out, Sim
 std::size_t shrinkVector(const char* in, std::size_t length, unsigned char* out, bool& inside,
                          Simd simd) {
     switch (simd) {
+    case Simd::Avx512: // no wider version: AVX2 runs
     case Simd::Avx2:
         return shrinkAvx2(in, length, out, inside);
     case Simd::Ssse3:

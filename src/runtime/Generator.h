@@ -48,8 +48,8 @@ public:
     // XORs the n codes with the stream bytes offset..offset + n - 1 of the stream that starts at
     // origin, without touching any generator. Byte i of that stream is the top byte of
     // hash(origin + (i + 1) * step), so any stretch of it is computed on its own, on any thread,
-    // and several counters at once. There are a scalar and, on x86, an AVX2 version (SSSE3 runs
-    // the scalar one); both give the same bytes.
+    // and several counters at once. There are a scalar and, on x86, an AVX2 and an AVX-512
+    // version (SSSE3 runs the scalar one); all give the same bytes.
     static void xorStream(std::uint64_t origin, std::uint64_t offset, unsigned char* codes,
                           std::size_t n, Simd simd = bestSimd());
 

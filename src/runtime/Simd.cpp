@@ -3,7 +3,8 @@
 namespace kolvex {
 
 Simd bestSimd() noexcept {
-    static const Simd best = cpuSupports(Simd::Avx2)    ? Simd::Avx2
+    static const Simd best = cpuSupports(Simd::Avx512)  ? Simd::Avx512
+                             : cpuSupports(Simd::Avx2)  ? Simd::Avx2
                              : cpuSupports(Simd::Ssse3) ? Simd::Ssse3
                                                         : Simd::Scalar;
     return best;
@@ -17,6 +18,8 @@ const char* simdName(Simd simd) noexcept {
         return "SSSE3";
     case Simd::Avx2:
         return "AVX2";
+    case Simd::Avx512:
+        return "AVX512";
     }
     return "unknown";
 }

@@ -3,8 +3,10 @@
 namespace kolvex {
 
 // The vector instruction sets that the hot loops (stream XOR, armour) have versions for, from
-// the plainest up. Scalar is the reference every other version must match byte for byte.
-enum class Simd { Scalar, Ssse3, Avx2 };
+// the plainest up. Scalar is the reference every other version must match byte for byte. Avx512
+// stands for AVX-512 F, BW, IFMA and VBMI together; a loop without a version of its own for a
+// level runs the one below it.
+enum class Simd { Scalar, Ssse3, Avx2, Avx512 };
 
 // Whether this CPU runs the version.
 bool cpuSupports(Simd simd) noexcept;

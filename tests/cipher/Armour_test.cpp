@@ -128,7 +128,7 @@ TEST_P(VectorArmour, LargeInputsMatchTheScalarVersionAndRoundTrip) {
     EXPECT_EQ(codes, std::string(reinterpret_cast<const char*>(in), n));
 }
 
-INSTANTIATE_TEST_SUITE_P(Simd, VectorArmour, testing::Values(Simd::Ssse3, Simd::Avx2),
+INSTANTIATE_TEST_SUITE_P(Simd, VectorArmour, testing::Values(Simd::Ssse3, Simd::Avx2, Simd::Avx512),
                          [](const testing::TestParamInfo<Simd>& simd) {
                              return std::string(simdName(simd.param));
                          });

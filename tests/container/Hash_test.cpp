@@ -2,8 +2,12 @@
 #include "container/Hash.h"
 
 #include <algorithm>
+#include <atomic>
+#include <cstdint>
 #include <gtest/gtest.h>
 #include <string>
+#include <thread>
+#include <vector>
 
 namespace kolvex {
 namespace {
@@ -38,19 +42,41 @@ TEST(Hash, GoldenDigests) {
     }
 }
 
-TEST(Hash, IsTwoPepperedStagesOnOneCipher) {
-    const std::string text = "salt";
-    const std::string pepper(kDigestPepper);
-    Cipher cipher;
-    cipher.KeyString(text + pepper);
-    cipher.Text(text + pepper);
-    cipher.DoXor();
-    cipher.Stretch();
-    cipher.KeyString(cipher.Text());
-    cipher.Text(pepper);
-    cipher.DoXor();
-    cipher.Stretch();
-    EXPECT_EQ(Hash(text), cipher.Text());
+// Each stage keys the one generator and then draws from it; a digest made while another thread
+// keys or draws in between comes out wrong. Hash holds the generator meanwhile, so digests made
+// on several threads at once, beside a thread that keys the way sealing does, are those made
+// alone. (The stages themselves are fixed by the golden digests.)
+TEST(Hash, SameDigestsWhileOtherThreadsKeyAndHash) {
+    const std::string texts[] = {"", "salt and password", std::string(3000, 'k'), longestText()};
+    std::vector<std::string> alone;
+    for (const auto& text : texts) {
+        alone.push_back(Hash(text));
+    }
+    const std::string key = "[Kolvex]" + alone[1] + alone[2];
+    const std::uint64_t origin = keyedStreamOrigin(key);
+
+    std::atomic<int> wrong{0};
+    std::vector<std::thread> threads;
+    for (std::size_t t = 0; t < std::size(texts); ++t) {
+        threads.emplace_back([&, t] {
+            for (int round = 0; round < 50; ++round) {
+                if (Hash(texts[t]) != alone[t]) {
+                    ++wrong;
+                }
+            }
+        });
+    }
+    threads.emplace_back([&] {
+        for (int round = 0; round < 500; ++round) {
+            if (keyedStreamOrigin(key) != origin) {
+                ++wrong;
+            }
+        }
+    });
+    for (auto& thread : threads) {
+        thread.join();
+    }
+    EXPECT_EQ(wrong, 0);
 }
 
 TEST(Hash, EightArmourCharactersForAnyText) {

@@ -1,7 +1,10 @@
 #include "runtime/Generator.h"
 
+#include <future>
 #include <gtest/gtest.h>
+#include <mutex>
 #include <random>
+#include <thread>
 #include <vector>
 
 namespace kolvex {
@@ -165,13 +168,69 @@ TEST_P(VectorStream, GivesTheScalarBytesOverALargeInputFromAFarOffset) {
     EXPECT_EQ(text, expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(Simd, VectorStream, testing::Values(Simd::Avx2),
+// The vector versions build the 128-bit product from narrower pieces. A carry between pieces
+// that is lost, or one too many, reaches the top byte only through a run of zeros or ones above
+// it, which random states almost never meet. These states were searched for: the product of each
+// has bits 92..119 all zero (the first eight) or all one (the last eight).
+TEST_P(VectorStream, GivesTheScalarBytesWhereACarryRunsIntoTheTopByte) {
+    const std::uint64_t states[] = {
+        0x50ca084e464e5351ULL, 0xe9475b8b716e12eeULL, 0xdb9f9ccc4ca8ccf7ULL, 0x0ac42d5b1d7b4f5aULL,
+        0x5a81b3912ba193a2ULL, 0x428378586fdc9f4dULL, 0xa744ed0e1dc962a7ULL, 0xea1c428da28f604cULL,
+        0x23397e9b89bb917cULL, 0xdb9f9ccc79dd6b71ULL, 0x50ca0831e42b397fULL, 0x81aadc7180e41f5eULL,
+        0x6069f4dfcf883727ULL, 0xce0145bc9c23bb11ULL, 0xa744ed0e09b8870fULL, 0xf4de6561cd307a5eULL};
+    std::mt19937_64 rng(19);
+    for (const std::uint64_t state : states) {
+        // Each state at every position of a vector step: byte p is drawn from origin +
+        // (offset + p + 1) * step, modulo 2^64, so the offset -1 - p draws byte p from the origin.
+        for (std::uint64_t p = 0; p < 64; ++p) {
+            std::vector<unsigned char> text(128);
+            for (auto& c : text) {
+                c = static_cast<unsigned char>(rng());
+            }
+            std::vector<unsigned char> expected = text;
+            const std::uint64_t offset = std::uint64_t{0} - 1 - p;
+            Generator::xorStream(state, offset, expected.data(), expected.size(), Simd::Scalar);
+            Generator::xorStream(state, offset, text.data(), text.size(), GetParam());
+            ASSERT_EQ(text, expected) << std::hex << "state " << state << std::dec << " at " << p;
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Simd, VectorStream, testing::Values(Simd::Avx2, Simd::Avx512),
                          [](const testing::TestParamInfo<Simd>& simd) {
                              return std::string(simdName(simd.param));
                          });
 
-TEST(Generator, OneInstancePerProcess) {
-    EXPECT_EQ(&generator(), &generator());
+// Every thread keys and draws from the same generator under the same lock: what one thread
+// leaves there, another finds, and while one holds the lock, another cannot take it.
+TEST(Generator, OneGeneratorAndOneLockForEveryThread) {
+    std::thread([] {
+        const std::lock_guard lock(generatorLock());
+        generator().reseed(-3.0f);
+    }).join();
+    {
+        Generator alone;
+        const float first = alone.reseed(-3.0f);
+        const std::lock_guard lock(generatorLock());
+        EXPECT_EQ(generator().state(), alone.state());
+        EXPECT_EQ(generator().random(0.0f), first);
+    }
+
+    std::promise<void> held;
+    std::promise<void> release;
+    std::thread holder([&] {
+        const std::lock_guard lock(generatorLock());
+        held.set_value();
+        release.get_future().wait();
+    });
+    held.get_future().wait();
+    const bool taken = generatorLock().try_lock();
+    if (taken) {
+        generatorLock().unlock();
+    }
+    release.set_value();
+    holder.join();
+    EXPECT_FALSE(taken) << "another thread held the lock";
 }
 
 } // namespace
