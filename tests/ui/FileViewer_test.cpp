@@ -10,6 +10,7 @@
 #include "ui/viewer/TextView.h"
 #include "ui/viewer/ViewText.h"
 #include "viewer/ViewedFile.h"
+#include "viewer/ViewedText.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -812,6 +813,74 @@ private slots:
         QVERIFY(shown);
     }
 
+    // A move, a match or Ctrl+End that needs a line the index has not found yet: the window goes
+    // on meanwhile, waiting visibly, and each is done once the index gets there.
+    void finishesWhatNeedsTheIndexOnceItIsThere_data() {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("modifiers");
+        QTest::addColumn<int>("fromEnd");
+        QTest::addColumn<int>("selectedFromEnd");
+        QTest::newRow("Shift+Ctrl+End")
+            << int{Qt::Key_End} << int{Qt::ShiftModifier | Qt::ControlModifier} << 0 << -1;
+        QTest::newRow("Ctrl+End") << int{Qt::Key_End} << int{Qt::ControlModifier} << 0 << 0;
+        QTest::newRow("a match near the end") << 0 << 0 << 3 << 9;
+    }
+
+    void finishesWhatNeedsTheIndexOnceItIsThere() {
+        QFETCH(int, key);
+        QFETCH(int, modifiers);
+        QFETCH(int, fromEnd);
+        QFETCH(int, selectedFromEnd);
+        QTemporaryDir dir;
+        kolvex::test::SlowFolder share(dir.filePath(QStringLiteral("share")));
+        const QByteArray content = largeText();
+        const auto size = static_cast<std::uint64_t>(content.size());
+        const QString path = share.file(QStringLiteral("large.txt"), content);
+        auto file = std::make_unique<kolvex::ViewedFile>(QFile::encodeName(path).toStdString());
+        file->piece(0);
+        // The index's first read waits at the gate.
+        share.close(10);
+        kolvex::ui::TextView view;
+        view.resize(300, 80);
+        view.setViewedText(std::make_shared<kolvex::ViewedText>(std::move(file)));
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        int ticks = 0;
+        QTimer ticker;
+        connect(&ticker, &QTimer::timeout, [&] { ++ticks; });
+        ticker.start(10);
+        QElapsedTimer clock;
+        clock.start();
+        if (key != 0) {
+            QTest::keyClick(&view, static_cast<Qt::Key>(key),
+                            static_cast<Qt::KeyboardModifiers>(modifiers));
+        } else {
+            view.select(size - static_cast<std::uint64_t>(selectedFromEnd),
+                        size - static_cast<std::uint64_t>(fromEnd));
+        }
+        QVERIFY2(clock.elapsed() < 1000, qPrintable(QString::number(clock.elapsed())));
+        QTest::qWait(300);
+        QVERIFY2(ticks >= 10, qPrintable(QString::number(ticks)));
+        QVERIFY(!view.linesComplete());
+        QCOMPARE(view.viewport()->cursor().shape(), Qt::BusyCursor);
+        share.open();
+        QTRY_VERIFY(view.linesComplete());
+        const std::uint64_t start =
+            selectedFromEnd < 0 ? 0 : size - static_cast<std::uint64_t>(selectedFromEnd);
+        const std::uint64_t end = size - static_cast<std::uint64_t>(fromEnd);
+        QCOMPARE(view.selectionStart(), start);
+        QCOMPARE(view.selectionEnd(), end);
+        // The line of the selection's end shows.
+        const int line = static_cast<int>(end / 101);
+        const int rows = view.viewport()->height() / view.fontMetrics().lineSpacing();
+        QTRY_VERIFY2(line >= view.verticalScrollBar()->value() &&
+                         line < view.verticalScrollBar()->value() + rows,
+                     qPrintable(QStringLiteral("line %1, view from %2")
+                                    .arg(line)
+                                    .arg(view.verticalScrollBar()->value())));
+        QTRY_COMPARE(view.viewport()->cursor().shape(), Qt::IBeamCursor);
+    }
+
     // A file appended to or deleted while shown: the window says which, and goes on showing
     // what it read.
     void saysWhenTheFileChangesWhileShown_data() {
@@ -828,7 +897,10 @@ private slots:
         QFETCH(bool, deleted);
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("growing.txt"));
-        const QByteArray content = large ? largeText() : QByteArray("first line\nsecond line\n");
+        QByteArray content = large ? largeText() : QByteArray("first line\nsecond line\n");
+        if (large) {
+            content.replace(content.size() - 9, 6, "needle"); // in a part never read
+        }
         writeFile(path, content);
         const bool shown = viewWhileShown(path, [&](FileViewer& viewer) {
             kolvex::ui::TextView& view = textArea(viewer);
@@ -854,7 +926,7 @@ private slots:
                                           "увидеть новое содержимое, откройте просмотр снова."));
             QCOMPARE(view.lineText(0), firstLine);
             QVERIFY(view.lineCount() <= content.count('\n') + 1);
-            // A search finds what is held; in a file read block by block it says that what was
+            // A search finds what is held, and in a file read block by block says that what was
             // not read could not be searched.
             auto* box = viewer.findChild<QLineEdit*>(QStringLiteral("txtFind"));
             auto* result = viewer.findChild<QLabel*>(QStringLiteral("lblFindResult"));
@@ -863,16 +935,32 @@ private slots:
             QVERIFY(QTest::qWaitForWindowActive(&viewer));
             view.setFocus();
             QTest::keyClick(&view, Qt::Key_F3);
+            QTRY_COMPARE(view.selectionEnd(), std::uint64_t{8});
+            QCOMPARE(result->text(), QString());
+            box->setText(QStringLiteral("needle"));
+            QTest::keyClick(&view, Qt::Key_F3);
+            QTRY_COMPARE(result->text(),
+                         large ? QStringLiteral("не найдено в прочитанном; остальное не "
+                                                "просмотрено: файл изменён")
+                               : QStringLiteral("не найдено"));
+            // The end is where what was read ends, and shows lines, not blanks.
+            QTest::keyClick(&view, Qt::Key_End, Qt::ControlModifier);
+            const std::uint64_t end = view.selectionEnd();
+            QCOMPARE(view.selectionStart(), end);
             if (large) {
-                QTRY_COMPARE(result->text(),
-                             QStringLiteral("не найдено в прочитанном; остальное не просмотрено: "
-                                            "файл изменён"));
+                QVERIFY(end > 0 && end < static_cast<std::uint64_t>(content.size()));
+                QCOMPARE(end % kolvex::ViewedFile::kBlockSize, std::uint64_t{0});
             } else {
-                QTRY_COMPARE(view.selectionEnd(), std::uint64_t{8});
-                QCOMPARE(result->text(), QString());
+                QCOMPARE(end, static_cast<std::uint64_t>(content.size()));
+            }
+            const int top = view.verticalScrollBar()->value();
+            const int rows = view.viewport()->height() / view.fontMetrics().lineSpacing();
+            QVERIFY(view.lineCount() - 1 >= top && view.lineCount() - 1 < top + rows);
+            for (int line = top; large && line < view.lineCount(); ++line) {
+                QVERIFY2(!view.lineText(line).isEmpty(), qPrintable(QString::number(line)));
             }
             view.selectAll();
-            QCOMPARE(view.selectionEnd(), static_cast<std::uint64_t>(content.size()));
+            QCOMPARE(view.selectionEnd(), end);
         });
         QVERIFY(shown);
     }

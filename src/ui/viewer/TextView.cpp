@@ -23,7 +23,6 @@
 #include <chrono>
 #include <climits>
 #include <new>
-#include <thread>
 
 namespace kolvex::ui {
 
@@ -74,6 +73,7 @@ void TextView::setContent(std::string bytes) {
 }
 
 void TextView::setViewedText(std::shared_ptr<ViewedText> text) {
+    dropWaiting();
     text_ = std::move(text);
     anchor_ = cursor_ = 0;
     verticalScrollBar()->setValue(0);
@@ -97,7 +97,31 @@ void TextView::followIndex() {
         indexTimer_.stop();
     }
     updateScrollBars();
+    runWaiting();
     viewport()->update();
+}
+
+void TextView::whenIndexed(std::function<bool()> step) {
+    waiting_.push_back(std::move(step));
+    runWaiting();
+}
+
+void TextView::runWaiting() {
+    // A step may add another behind it.
+    while (!waiting_.empty()) {
+        const std::function<bool()> step = waiting_.front();
+        if (!step()) {
+            break;
+        }
+        waiting_.pop_front();
+    }
+    viewport()->setCursor(waiting_.empty() ? Qt::IBeamCursor : Qt::BusyCursor);
+}
+
+// A click or Ctrl+Home needs no index and puts the caret elsewhere: what waited is moot.
+void TextView::dropWaiting() {
+    waiting_.clear();
+    viewport()->setCursor(Qt::IBeamCursor);
 }
 
 bool TextView::linesComplete() const {
@@ -105,7 +129,28 @@ bool TextView::linesComplete() const {
 }
 
 int TextView::lineCount() const {
-    return clampedInt(text_->index().lineCount());
+    return clampedInt(shownLines());
+}
+
+// Once the file changed or failed, the text ends where what was read of it ends.
+std::uint64_t TextView::shownEnd() const {
+    if (file().state() == ViewedFile::State::Intact) {
+        return file().size();
+    }
+    const LineIndex& index = text_->index();
+    return index.finished() ? file().readableEnd()
+                            : std::min(file().readableEnd(), index.scannedBytes());
+}
+
+// The lines found, up to the one that holds the text's last byte shown.
+std::uint64_t TextView::shownLines() const {
+    const std::uint64_t lines = text_->index().lineCount();
+    if (file().state() == ViewedFile::State::Intact || file().held()) {
+        return lines;
+    }
+    // Found in what is held: nothing more can be read.
+    const std::uint64_t end = shownEnd();
+    return end == 0 ? 1 : std::min(lines, text_->lines().lineOf(end - 1) + 1);
 }
 
 // Calls visit(offset, code) for each byte of the text from offset on, until it returns false or
@@ -181,19 +226,25 @@ std::uint64_t TextView::selectionEnd() const {
 }
 
 void TextView::select(std::uint64_t start, std::uint64_t end) {
-    const std::uint64_t size = file().size();
+    const std::uint64_t size = shownEnd();
     anchor_ = std::min(start, size);
     cursor_ = std::min(end, size);
-    // The end first, so that the start shows too when the view can hold both.
-    scrollTo(cursor_, Scroll::ToMiddle);
-    scrollTo(anchor_, Scroll::ToMiddle);
     viewport()->update();
     offerSelection();
+    whenIndexed([this, start = anchor_, end = cursor_] {
+        if (!indexed(end)) {
+            return false;
+        }
+        // The end first, so that the start shows too when the view can hold both.
+        scrollTo(end, Scroll::ToMiddle);
+        scrollTo(start, Scroll::ToMiddle);
+        return true;
+    });
 }
 
 void TextView::selectAll() {
     anchor_ = 0;
-    cursor_ = file().size();
+    cursor_ = shownEnd();
     viewport()->update();
     offerSelection();
 }
@@ -256,38 +307,51 @@ void TextView::offerSelection() {
     }
 }
 
+namespace {
+
+// Where a match is, from the selection on and round the text's end.
+template <typename Text>
+std::optional<std::uint64_t> findAround(const ByteSearch& search, const Text& text,
+                                        std::uint64_t from, std::uint64_t after, bool backward) {
+    if (backward) {
+        const std::optional<std::uint64_t> found = search.previous(text, 0, from);
+        return found ? found : search.previous(text, from, text.size());
+    }
+    const std::optional<std::uint64_t> found = search.next(text, after, text.size());
+    return found ? found : search.next(text, 0, after);
+}
+
+} // namespace
+
 std::function<std::optional<std::uint64_t>()>
 TextView::finder(const std::string& codes, ByteSearch::Case letterCase, bool backward) const {
     const std::uint64_t from = selectionStart();
     const std::uint64_t after = selectionStart() == selectionEnd() ? from : from + 1;
-    return [text = text_, search = ByteSearch(codes, letterCase), from, after, backward] {
-        const ViewedFile& viewed = text->file();
-        const std::uint64_t size = viewed.size();
-        std::optional<std::uint64_t> found;
-        if (backward) {
-            found = search.previous(viewed, 0, from);
-            if (!found && viewed.state() == ViewedFile::State::Intact) {
-                found = search.previous(viewed, from, size);
-            }
-        } else {
-            found = search.next(viewed, after, size);
-            if (!found && viewed.state() == ViewedFile::State::Intact) {
-                found = search.next(viewed, 0, after);
-            }
-        }
-        return found;
-    };
+    ByteSearch search(codes, letterCase);
+    if (file().state() == ViewedFile::State::Intact || file().held()) {
+        return [text = text_, search = std::move(search), from, after, backward] {
+            return findAround(search, text->file(), from, after, backward);
+        };
+    }
+    // The file can no longer be read: what it holds is searched, as it is what is shown.
+    return [held = std::make_shared<const HeldText>(file().heldText(shownEnd())),
+            search = std::move(search), from, after,
+            backward] { return findAround(search, *held, from, after, backward); };
 }
 
-// The line of a byte; for one the line index has not reached yet, it waits until it has.
-std::uint64_t TextView::lineOf(std::uint64_t offset) const {
+// A line end just before the scanned part's end may be a CR whose LF is still to come: the
+// line after it is known only once the index has gone past it. An index stopped by a change or
+// a failure goes no further.
+bool TextView::indexed(std::uint64_t offset) const {
     const LineIndex& index = text_->index();
-    while (!index.finished() && index.scannedBytes() <= offset &&
-           file().state() == ViewedFile::State::Intact) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    if (!index.finished() && index.scannedBytes() <= offset) {
-        return index.lineCount() - 1;
+    return offset == 0 || index.finished() || index.scannedBytes() > offset ||
+           file().state() != ViewedFile::State::Intact;
+}
+
+// The line of a byte; the last line found for one the index has not reached (see indexed).
+std::uint64_t TextView::lineOf(std::uint64_t offset) const {
+    if (!indexed(offset)) {
+        return text_->index().lineCount() - 1;
     }
     return text_->lines().lineOf(offset);
 }
@@ -327,7 +391,7 @@ std::uint64_t TextView::offsetAt(QPoint point) const {
     const auto top = static_cast<std::uint64_t>(verticalScrollBar()->value());
     const std::uint64_t row =
         point.y() < 0 ? 0 : static_cast<std::uint64_t>(point.y() / lineHeight);
-    const std::uint64_t lines = text_->index().lineCount();
+    const std::uint64_t lines = shownLines();
     const std::uint64_t line = std::min(top + row, lines - 1);
     const qreal x = std::max<qreal>(0, point.x()) / columnWidth() + 0.5;
     // No further than just right of the view, so that a click costs no scan of a long line.
@@ -358,10 +422,10 @@ void TextView::scrollTo(std::uint64_t offset, Scroll scroll) {
 }
 
 // Where Shift with a movement key takes the cursor.
-std::uint64_t TextView::moved(const QKeyEvent& event) const {
-    const std::uint64_t size = file().size();
-    const bool control = event.modifiers().testFlag(Qt::ControlModifier);
-    switch (event.key()) {
+std::uint64_t TextView::moved(int key, Qt::KeyboardModifiers modifiers) const {
+    const std::uint64_t size = shownEnd();
+    const bool control = modifiers.testFlag(Qt::ControlModifier);
+    switch (key) {
     case Qt::Key_Left:
         if (cursor_ == 0) {
             return 0;
@@ -385,11 +449,11 @@ std::uint64_t TextView::moved(const QKeyEvent& event) const {
     case Qt::Key_PageDown: {
         const std::uint64_t line = lineOf(cursor_);
         const std::uint64_t column = columnOf(lineStart(line), cursor_);
-        const auto step = event.key() == Qt::Key_Up || event.key() == Qt::Key_Down
+        const auto step = key == Qt::Key_Up || key == Qt::Key_Down
                               ? std::uint64_t{1}
                               : static_cast<std::uint64_t>(rows());
-        const bool up = event.key() == Qt::Key_Up || event.key() == Qt::Key_PageUp;
-        const std::uint64_t lines = text_->index().lineCount();
+        const bool up = key == Qt::Key_Up || key == Qt::Key_PageUp;
+        const std::uint64_t lines = shownLines();
         if (up ? line == 0 : line + 1 >= lines) {
             return up ? 0 : size;
         }
@@ -417,28 +481,54 @@ void TextView::keyPressEvent(QKeyEvent* event) {
     if (event->modifiers().testFlag(Qt::ShiftModifier) &&
         std::find(std::begin(kMovementKeys), std::end(kMovementKeys), event->key()) !=
             std::end(kMovementKeys)) {
-        // A selection begun by keys alone starts where the view stands.
-        const auto top = static_cast<std::uint64_t>(verticalScrollBar()->value());
-        if (anchor_ == cursor_ && (lineOf(cursor_) < top ||
-                                   lineOf(cursor_) >= top + static_cast<std::uint64_t>(rows()))) {
-            anchor_ = cursor_ = lineStart(top);
-        }
-        cursor_ = moved(*event);
-        scrollTo(cursor_, Scroll::Least);
-        viewport()->update();
-        offerSelection();
+        // The move needs the caret's line, the scroll the line it goes to: a large file's
+        // index may reach either only later.
+        whenIndexed([this, key = event->key(), modifiers = event->modifiers()] {
+            if (!indexed(cursor_)) {
+                return false;
+            }
+            // A selection begun by keys alone starts where the view stands.
+            const auto top = static_cast<std::uint64_t>(verticalScrollBar()->value());
+            if (anchor_ == cursor_ &&
+                (lineOf(cursor_) < top ||
+                 lineOf(cursor_) >= top + static_cast<std::uint64_t>(rows()))) {
+                anchor_ = cursor_ = lineStart(top);
+            }
+            cursor_ = moved(key, modifiers);
+            viewport()->update();
+            offerSelection();
+            return true;
+        });
+        whenIndexed([this] {
+            if (!indexed(cursor_)) {
+                return false;
+            }
+            scrollTo(cursor_, Scroll::Least);
+            return true;
+        });
         return;
     }
     // Ctrl+Home and Ctrl+End take the caret to the text's start or end, so that a selection with
     // Shift begins there.
     if ((event->modifiers() & ~Qt::KeypadModifier) == Qt::ControlModifier &&
         (event->key() == Qt::Key_Home || event->key() == Qt::Key_End)) {
-        anchor_ = cursor_ = event->key() == Qt::Key_Home ? 0 : file().size();
-        verticalScrollBar()->setValue(event->key() == Qt::Key_Home
-                                          ? verticalScrollBar()->minimum()
-                                          : verticalScrollBar()->maximum());
-        horizontalScrollBar()->setValue(horizontalScrollBar()->minimum());
-        viewport()->update();
+        if (event->key() == Qt::Key_Home) {
+            dropWaiting();
+            anchor_ = cursor_ = 0;
+            verticalScrollBar()->setValue(verticalScrollBar()->minimum());
+            horizontalScrollBar()->setValue(horizontalScrollBar()->minimum());
+            viewport()->update();
+            return;
+        }
+        // The view follows the lines found until the index has found the last.
+        whenIndexed([this] {
+            anchor_ = cursor_ = shownEnd();
+            updateScrollBars();
+            verticalScrollBar()->setValue(verticalScrollBar()->maximum());
+            horizontalScrollBar()->setValue(horizontalScrollBar()->minimum());
+            viewport()->update();
+            return indexed(cursor_);
+        });
         return;
     }
     QAbstractScrollArea::keyPressEvent(event);
@@ -449,6 +539,7 @@ void TextView::mousePressEvent(QMouseEvent* event) {
         QAbstractScrollArea::mousePressEvent(event);
         return;
     }
+    dropWaiting();
     cursor_ = offsetAt(event->position().toPoint());
     if (!event->modifiers().testFlag(Qt::ShiftModifier)) {
         anchor_ = cursor_;
@@ -530,7 +621,7 @@ void TextView::paintLines(QPaintEvent* event) {
     painter.fillRect(event->rect(), palette().base());
     painter.setPen(palette().text().color());
     const int lineHeight = fontMetrics().lineSpacing();
-    const std::uint64_t lines = text_->index().lineCount();
+    const std::uint64_t lines = shownLines();
     auto line = static_cast<std::uint64_t>(verticalScrollBar()->value());
     for (int top = 0; top < viewport()->height() && line < lines; top += lineHeight, ++line) {
         const std::optional<std::uint64_t> start =
@@ -610,9 +701,15 @@ std::uint64_t TextView::columns() const {
         std::max(1, static_cast<int>(viewport()->width() / columnWidth())));
 }
 
+// Also when a scroll bar comes or goes: a view that showed the end of every line goes on doing so.
 void TextView::resizeEvent(QResizeEvent* event) {
+    const bool atEnd =
+        linesComplete() && verticalScrollBar()->value() == verticalScrollBar()->maximum();
     QAbstractScrollArea::resizeEvent(event);
     updateScrollBars();
+    if (atEnd) {
+        verticalScrollBar()->setValue(verticalScrollBar()->maximum());
+    }
 }
 
 void TextView::updateScrollBars() {

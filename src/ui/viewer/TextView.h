@@ -6,6 +6,7 @@
 #include <QString>
 #include <QTimer>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -63,7 +64,9 @@ public:
 
     // A search for codes after the selection's start (backward: before it), going round the
     // text's end: it gives where the match starts, or nothing. It reads the file and holds what
-    // it needs, so that it can run off the window's thread and outlive the view.
+    // it needs, so that it can run off the window's thread and outlive the view; once the file
+    // can no longer be read, it searches a copy of what the view holds (std::bad_alloc when the
+    // memory runs out).
     std::function<std::optional<std::uint64_t>()>
     finder(const std::string& codes, ByteSearch::Case letterCase, bool backward) const;
 
@@ -84,11 +87,21 @@ private:
     std::uint64_t offsetAt(QPoint point) const;
     std::uint64_t offsetInLine(std::uint64_t line, std::uint64_t column) const;
     std::uint64_t columnOf(std::uint64_t lineStart, std::uint64_t offset) const;
+    // Whether the line index has gone past offset, so that lineOf gives its line.
+    bool indexed(std::uint64_t offset) const;
     std::uint64_t lineOf(std::uint64_t offset) const;
+    std::uint64_t shownEnd() const;
+    std::uint64_t shownLines() const;
     std::uint64_t lineStart(std::uint64_t line) const;
     std::uint64_t lineEnd(std::uint64_t lineStart) const;
     unsigned char byteAt(std::uint64_t offset) const;
-    std::uint64_t moved(const QKeyEvent& event) const;
+    std::uint64_t moved(int key, Qt::KeyboardModifiers modifiers) const;
+    // Does step now, or once the steps before it are done and it can be: a step that needs a line
+    // the index has not reached yet returns false and is tried again as the index grows, the
+    // window going on meanwhile.
+    void whenIndexed(std::function<bool()> step);
+    void runWaiting();
+    void dropWaiting();
     // How far to scroll to a byte out of sight: as little as shows it, or to the view's middle.
     enum class Scroll { Least, ToMiddle };
     void scrollTo(std::uint64_t offset, Scroll scroll);
@@ -108,6 +121,7 @@ private:
     std::uint64_t anchor_ = 0;
     std::uint64_t cursor_ = 0;
     QTimer indexTimer_;
+    std::deque<std::function<bool()>> waiting_;
 };
 
 } // namespace kolvex::ui
