@@ -5,11 +5,13 @@
 
 namespace kolvex {
 
-HeldText::HeldText(std::uint64_t size, std::vector<Run> runs) : size_(size), runs_(std::move(runs)) {}
+HeldText::HeldText(std::uint64_t size, std::vector<Run> runs)
+    : size_(size), runs_(std::move(runs)) {}
 
 std::size_t HeldText::read(std::uint64_t offset, char* out, std::size_t count) const {
-    const auto after = std::upper_bound(runs_.begin(), runs_.end(), offset,
-                                        [](std::uint64_t at, const Run& run) { return at < run.offset; });
+    const auto after =
+        std::upper_bound(runs_.begin(), runs_.end(), offset,
+                         [](std::uint64_t at, const Run& run) { return at < run.offset; });
     if (after == runs_.begin()) {
         return 0;
     }
@@ -23,7 +25,8 @@ std::size_t HeldText::read(std::uint64_t offset, char* out, std::size_t count) c
 }
 
 bool HeldText::whole() const noexcept {
-    return size_ == 0 || (runs_.size() == 1 && runs_.front().offset == 0 && runs_.front().end() == size_);
+    return size_ == 0 ||
+           (runs_.size() == 1 && runs_.front().offset == 0 && runs_.front().end() == size_);
 }
 
 } // namespace kolvex

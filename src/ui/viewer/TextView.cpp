@@ -1,9 +1,11 @@
 #include "ui/viewer/TextView.h"
 
 #include "runtime/CodePage.h"
+#include "runtime/LineEnds.h"
 #include "ui/FileQuery.h"
 #include "ui/MessageBox.h"
 #include "ui/viewer/ViewText.h"
+#include "viewer/TabStops.h"
 #include "viewer/ViewedText.h"
 #include "words/OutcomeWords.h"
 
@@ -28,16 +30,7 @@ namespace kolvex::ui {
 
 namespace {
 
-constexpr std::uint64_t kTabWidth = 8;
 constexpr auto kIndexFollowInterval = std::chrono::milliseconds(100);
-
-std::uint64_t nextTabStop(std::uint64_t column) {
-    return (column / kTabWidth + 1) * kTabWidth;
-}
-
-bool isLineEnd(unsigned char code) {
-    return code == '\n' || code == '\r';
-}
 
 int clampedInt(std::uint64_t value) {
     return static_cast<int>(std::min<std::uint64_t>(value, INT_MAX));
