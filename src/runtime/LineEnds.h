@@ -25,11 +25,24 @@ public:
         : data_(data), size_(size), tabs_(tabs) {}
 
     // The first such byte from i on; size when there is none.
-    std::size_t next(std::size_t i) noexcept;
+    std::size_t next(std::size_t i) noexcept {
+        // Within the sixteen looked at last, from what was found then: inline, as a text of
+        // nothing but line ends asks once for each byte.
+        if (i - base_ < 16) {
+            const unsigned rest = mask_ & (~0u << (i - base_));
+            if (rest != 0) {
+                return base_ + static_cast<std::size_t>(__builtin_ctz(rest));
+            }
+            i = base_ + 16;
+        }
+        return scan(i);
+    }
 
 private:
-    template <Tabs tabs> std::size_t nextOf(std::size_t i) noexcept;
-    // A byte at a time, for what is left after the CPU's own version.
+    // The CPU's own version, which keeps the sixteen bytes it stops in (base_, and mask_ of what
+    // it found there).
+    std::size_t scan(std::size_t i) noexcept;
+    // A byte at a time, for what the CPU's version leaves.
     template <Tabs tabs> std::size_t byBytes(std::size_t i) const noexcept {
         while (i < size_ && !isLineEnd(data_[i]) && (tabs == Tabs::Passed || data_[i] != '\t')) {
             ++i;
