@@ -22,7 +22,8 @@ TEST(LineEndsTest, FindsCrLfAndTabsWhereverTheyStand) {
     using Tabs = LineEndFinder::Tabs;
     std::string text(100, 'x');
     // Around each sixteen-byte step, dense and sparse, at the very start and end.
-    for (const std::size_t at : std::vector<std::size_t>{0, 1, 15, 16, 17, 31, 32, 33, 34, 60, 99}) {
+    for (const std::size_t at :
+         std::vector<std::size_t>{0, 1, 15, 16, 17, 31, 32, 33, 34, 60, 99}) {
         text[at] = at % 3 == 0 ? '\r' : at % 3 == 1 ? '\n' : '\t';
     }
     EXPECT_EQ(stops(text, Tabs::Found),

@@ -547,13 +547,14 @@ private slots:
                                              std::pair{qsizetype{0}, qsizetype{7000}}}) {
                 view.select(static_cast<std::uint64_t>(start), static_cast<std::uint64_t>(end));
                 QTest::keyClick(&view, Qt::Key_C, Qt::ControlModifier);
-                QCOMPARE(QApplication::clipboard()->text(), copiedText(content, start, end));
+                QTRY_COMPARE(QApplication::clipboard()->text(), copiedText(content, start, end));
             }
             QTest::keyClick(&view, Qt::Key_A, Qt::ControlModifier);
             QCOMPARE(view.selectionStart(), 0u);
             QCOMPARE(view.selectionEnd(), static_cast<std::uint64_t>(content.size()));
             QTest::keyClick(&view, Qt::Key_C, Qt::ControlModifier);
-            QVERIFY(QApplication::clipboard()->text() == copiedText(content, 0, content.size()));
+            QTRY_VERIFY(QApplication::clipboard()->text() ==
+                        copiedText(content, 0, content.size()));
         });
         QVERIFY(shown);
         QVERIFY(messages_.empty());
@@ -879,6 +880,34 @@ private slots:
                                     .arg(line)
                                     .arg(view.verticalScrollBar()->value())));
         QTRY_COMPARE(view.viewport()->cursor().shape(), Qt::IBeamCursor);
+    }
+
+    // Copying a selection with parts never read: they are read off the window's thread, and the
+    // clipboard gets the whole once they come.
+    void copiesOffTheWindowsThread() {
+        QTemporaryDir dir;
+        kolvex::test::SlowFolder share(dir.filePath(QStringLiteral("share")));
+        const QByteArray content = largeText();
+        const QString path = share.file(QStringLiteral("large.txt"), content);
+        auto file = std::make_unique<kolvex::ViewedFile>(QFile::encodeName(path).toStdString());
+        file->piece(0);
+        kolvex::ui::TextView view;
+        view.resize(300, 80);
+        view.setViewedText(std::make_shared<kolvex::ViewedText>(std::move(file)));
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        QTRY_VERIFY(view.linesComplete());
+        QApplication::clipboard()->setText(QStringLiteral("before"));
+        share.close(10);
+        QElapsedTimer clock;
+        clock.start();
+        QTest::keyClick(&view, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(&view, Qt::Key_C, Qt::ControlModifier);
+        QVERIFY2(clock.elapsed() < 1000, qPrintable(QString::number(clock.elapsed())));
+        QVERIFY(view.findChild<kolvex::ui::FileQuery*>(QStringLiteral("copying"))->pending());
+        QCOMPARE(QApplication::clipboard()->text(), QStringLiteral("before"));
+        share.open();
+        QTRY_VERIFY(QApplication::clipboard()->text() == copiedText(content, 0, content.size()));
     }
 
     // A file appended to or deleted while shown: the window says which, and goes on showing

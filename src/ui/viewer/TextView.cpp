@@ -36,6 +36,15 @@ int clampedInt(std::uint64_t value) {
     return static_cast<int>(std::min<std::uint64_t>(value, INT_MAX));
 }
 
+QString windows1251Text(std::string_view bytes) {
+    QString text;
+    text.reserve(static_cast<qsizetype>(bytes.size()));
+    for (const char c : bytes) {
+        text.append(QChar(static_cast<char16_t>(fromWindows1251(static_cast<unsigned char>(c)))));
+    }
+    return text;
+}
+
 QString selectionTooLarge(std::uint64_t bytes) {
     constexpr double kMiB = 1 << 20;
     const QLocale russian(QLocale::Russian);
@@ -48,8 +57,11 @@ QString selectionTooLarge(std::uint64_t bytes) {
 } // namespace
 
 TextView::TextView(QWidget* parent)
-    : QAbstractScrollArea(parent), blockReading_(new FileQuery(this)) {
+    : QAbstractScrollArea(parent), blockReading_(new FileQuery(this)),
+      copying_(new FileQuery(this)), offering_(new FileQuery(this)) {
     blockReading_->setObjectName(QStringLiteral("blockReading"));
+    copying_->setObjectName(QStringLiteral("copying"));
+    offering_->setObjectName(QStringLiteral("offering"));
     setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
     viewport()->setBackgroundRole(QPalette::Base);
     viewport()->setCursor(Qt::IBeamCursor);
@@ -151,7 +163,7 @@ std::uint64_t TextView::shownLines() const {
 template <typename Visit> void TextView::walk(std::uint64_t offset, Visit visit) const {
     for (;;) {
         // A paint takes only what is held, and asks for the rest to be read meanwhile.
-        const std::string_view piece = painting_ ? file().heldPiece(offset) : file().piece(offset);
+        const std::string_view piece = heldOnly_ ? file().heldPiece(offset) : file().piece(offset);
         if (piece.empty()) {
             return;
         }
@@ -242,23 +254,24 @@ void TextView::selectAll() {
     offerSelection();
 }
 
-std::optional<QString> TextView::selectedText() const {
+std::optional<QString> TextView::heldSelection() const {
     const std::uint64_t start = selectionStart();
     const std::uint64_t end = selectionEnd();
-    QString copied;
-    copied.reserve(static_cast<qsizetype>(end - start));
+    std::string bytes;
+    bytes.reserve(static_cast<std::size_t>(end - start));
+    heldOnly_ = true;
     walk(start, [&](std::uint64_t offset, unsigned char code) {
         if (offset == end) {
             return false;
         }
-        copied.append(QChar(static_cast<char16_t>(fromWindows1251(code))));
+        bytes.push_back(static_cast<char>(code));
         return true;
     });
-    // A part that can no longer be read is not copied as if it were the whole.
-    if (static_cast<std::uint64_t>(copied.size()) != end - start) {
+    heldOnly_ = false;
+    if (bytes.size() != end - start) {
         return std::nullopt;
     }
-    return copied;
+    return windows1251Text(bytes);
 }
 
 void TextView::copy() {
@@ -272,32 +285,58 @@ void TextView::copy() {
                         QString::fromUtf8(kolvex::words::kTitle));
         return;
     }
-    try {
-        if (const std::optional<QString> copied = selectedText()) {
-            QGuiApplication::clipboard()->setText(*copied);
-        }
-    } catch (const std::bad_alloc&) {
-        showExclamation(this,
-                        QStringLiteral("Не удалось скопировать выделенное: недостаточно памяти."),
-                        QString::fromUtf8(kolvex::words::kTitle));
-    }
+    putSelection(QClipboard::Clipboard);
 }
 
 // The selection also goes to the primary selection, for a middle click elsewhere, as it is
 // made: silently left out when it is too large or cannot be read.
 void TextView::offerSelection() {
-    QClipboard* clipboard = QGuiApplication::clipboard();
     const std::uint64_t start = selectionStart();
     const std::uint64_t end = selectionEnd();
-    if (!clipboard->supportsSelection() || start == end || end - start > kCopyLimit) {
+    if (!QGuiApplication::clipboard()->supportsSelection() || start == end ||
+        end - start > kCopyLimit) {
         return;
     }
+    putSelection(QClipboard::Selection);
+}
+
+// What is held is put at once; a selection with parts never read is read off the window's
+// thread and put when it comes. A part that can no longer be read is not put as if it were
+// the whole.
+void TextView::putSelection(QClipboard::Mode mode) {
+    const auto put = [this, mode](const SelectedText& selected) {
+        if (selected.text) {
+            QGuiApplication::clipboard()->setText(*selected.text, mode);
+        } else if (selected.outOfMemory && mode == QClipboard::Clipboard) {
+            showExclamation(
+                this, QStringLiteral("Не удалось скопировать выделенное: недостаточно памяти."),
+                QString::fromUtf8(kolvex::words::kTitle));
+        }
+    };
+    FileQuery* reading = mode == QClipboard::Clipboard ? copying_ : offering_;
+    reading->drop();
     try {
-        if (const std::optional<QString> selected = selectedText()) {
-            clipboard->setText(*selected, QClipboard::Selection);
+        if (std::optional<QString> held = heldSelection()) {
+            put({std::move(held), false});
+            return;
         }
     } catch (const std::bad_alloc&) {
+        put({std::nullopt, true});
+        return;
     }
+    reading->ask(
+        [text = text_, start = selectionStart(), end = selectionEnd()] {
+            try {
+                std::string bytes(static_cast<std::size_t>(end - start), '\0');
+                if (text->file().read(start, bytes.data(), bytes.size()) != bytes.size()) {
+                    return SelectedText{};
+                }
+                return SelectedText{windows1251Text(bytes), false};
+            } catch (const std::bad_alloc&) {
+                return SelectedText{std::nullopt, true};
+            }
+        },
+        put);
 }
 
 namespace {
@@ -571,10 +610,10 @@ void TextView::contextMenuEvent(QContextMenuEvent* event) {
 }
 
 void TextView::paintEvent(QPaintEvent* event) {
-    painting_ = true;
+    heldOnly_ = true;
     file().takeMissingBlock();
     paintLines(event);
-    painting_ = false;
+    heldOnly_ = false;
     if (const std::optional<std::uint64_t> missing = file().takeMissingBlock()) {
         readBlock(*missing);
     }

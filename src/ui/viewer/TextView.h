@@ -3,6 +3,7 @@
 #include "viewer/ByteSearch.h"
 
 #include <QAbstractScrollArea>
+#include <QClipboard>
 #include <QString>
 #include <QTimer>
 #include <cstdint>
@@ -106,9 +107,14 @@ private:
     enum class Scroll { Least, ToMiddle };
     void scrollTo(std::uint64_t offset, Scroll scroll);
     qreal columnWidth() const;
-    // The selected bytes as their Windows-1251 characters; nothing when a part cannot be read.
-    std::optional<QString> selectedText() const;
+    // The selected bytes as their Windows-1251 characters, if the file holds them all.
+    std::optional<QString> heldSelection() const;
     void offerSelection();
+    struct SelectedText {
+        std::optional<QString> text; // nothing when a part cannot be read
+        bool outOfMemory = false;
+    };
+    void putSelection(QClipboard::Mode mode);
     int rows() const;
     std::uint64_t columns() const;
     void updateScrollBars();
@@ -117,7 +123,10 @@ private:
     std::shared_ptr<ViewedText> text_;
     FileQuery* blockReading_;
     std::uint64_t readingBlock_ = 0;
-    bool painting_ = false; // a paint reads nothing: it shows what is held
+    FileQuery* copying_;
+    FileQuery* offering_;
+    // Walks take only what is held: a paint reads nothing, it shows what is held.
+    mutable bool heldOnly_ = false;
     std::uint64_t anchor_ = 0;
     std::uint64_t cursor_ = 0;
     QTimer indexTimer_;
