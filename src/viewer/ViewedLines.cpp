@@ -26,12 +26,12 @@ std::optional<std::uint64_t> ViewedLines::lineStart(std::uint64_t line, Reading 
     return at.offset;
 }
 
-std::uint64_t ViewedLines::lineOf(std::uint64_t offset) {
+std::uint64_t ViewedLines::lineOf(std::uint64_t offset, Reading reading) {
     LineIndex::Checkpoint at = index_.checkpointAtOffset(offset);
     if (found_.offset <= offset && found_.offset > at.offset) {
         at = found_;
     }
-    while (const std::optional<std::uint64_t> next = nextLineStart(at.offset, offset)) {
+    while (const std::optional<std::uint64_t> next = nextLineStart(at.offset, offset, reading)) {
         if (*next > offset) {
             break;
         }

@@ -910,6 +910,55 @@ private slots:
         QTRY_VERIFY(QApplication::clipboard()->text() == copiedText(content, 0, content.size()));
     }
 
+    // A match or a move into a part never read: the part is read off the window's thread, and
+    // the view goes there once it comes.
+    void movesIntoPartsNeverReadOffTheWindowsThread_data() {
+        QTest::addColumn<bool>("match");
+        QTest::newRow("a match") << true;
+        QTest::newRow("Shift+Up from the end") << false;
+    }
+
+    void movesIntoPartsNeverReadOffTheWindowsThread() {
+        QFETCH(bool, match);
+        QTemporaryDir dir;
+        kolvex::test::SlowFolder share(dir.filePath(QStringLiteral("share")));
+        const QByteArray content = largeText();
+        const auto size = static_cast<std::uint64_t>(content.size());
+        const QString path = share.file(QStringLiteral("large.txt"), content);
+        auto file = std::make_unique<kolvex::ViewedFile>(QFile::encodeName(path).toStdString());
+        file->piece(0);
+        kolvex::ui::TextView view;
+        view.resize(300, 80);
+        view.setViewedText(std::make_shared<kolvex::ViewedText>(std::move(file)));
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        QTRY_VERIFY(view.linesComplete());
+        share.close(10);
+        QElapsedTimer clock;
+        clock.start();
+        const std::uint64_t start = match ? 5 * kolvex::ViewedFile::kBlockSize + 10 : size - 101;
+        const std::uint64_t end = match ? start + 6 : size;
+        if (match) {
+            view.select(start, end);
+        } else {
+            QTest::keyClick(&view, Qt::Key_End, Qt::ControlModifier);
+            QTest::keyClick(&view, Qt::Key_Up, Qt::ShiftModifier);
+        }
+        QVERIFY2(clock.elapsed() < 1000, qPrintable(QString::number(clock.elapsed())));
+        QCOMPARE(view.viewport()->cursor().shape(), Qt::BusyCursor);
+        share.open();
+        QTRY_COMPARE(view.viewport()->cursor().shape(), Qt::IBeamCursor);
+        QCOMPARE(view.selectionStart(), start);
+        QCOMPARE(view.selectionEnd(), end);
+        const int line = static_cast<int>(start / 101);
+        const int rows = view.viewport()->height() / view.fontMetrics().lineSpacing();
+        QVERIFY2(line >= view.verticalScrollBar()->value() &&
+                     line < view.verticalScrollBar()->value() + rows,
+                 qPrintable(QStringLiteral("line %1, view from %2")
+                                .arg(line)
+                                .arg(view.verticalScrollBar()->value())));
+    }
+
     // A file appended to or deleted while shown: the window says which, and goes on showing
     // what it read.
     void saysWhenTheFileChangesWhileShown_data() {

@@ -176,8 +176,12 @@ template <typename Visit> void TextView::walk(std::uint64_t offset, Visit visit)
     }
 }
 
+ViewedLines::Reading TextView::reading() const {
+    return heldOnly_ ? ViewedLines::Reading::HeldOnly : ViewedLines::Reading::AsNeeded;
+}
+
 std::uint64_t TextView::lineStart(std::uint64_t line) const {
-    return text_->lines().lineStart(line).value_or(file().size());
+    return text_->lines().lineStart(line, reading()).value_or(file().size());
 }
 
 std::uint64_t TextView::lineEnd(std::uint64_t start) const {
@@ -193,7 +197,7 @@ std::uint64_t TextView::lineEnd(std::uint64_t start) const {
 }
 
 unsigned char TextView::byteAt(std::uint64_t offset) const {
-    const std::string_view piece = file().piece(offset);
+    const std::string_view piece = heldOnly_ ? file().heldPiece(offset) : file().piece(offset);
     return piece.empty() ? 0 : static_cast<unsigned char>(piece.front());
 }
 
@@ -241,9 +245,7 @@ void TextView::select(std::uint64_t start, std::uint64_t end) {
             return false;
         }
         // The end first, so that the start shows too when the view can hold both.
-        scrollTo(end, Scroll::ToMiddle);
-        scrollTo(start, Scroll::ToMiddle);
-        return true;
+        return scrollTo(end, Scroll::ToMiddle) && scrollTo(start, Scroll::ToMiddle);
     });
 }
 
@@ -385,7 +387,21 @@ std::uint64_t TextView::lineOf(std::uint64_t offset) const {
     if (!indexed(offset)) {
         return text_->index().lineCount() - 1;
     }
-    return text_->lines().lineOf(offset);
+    return text_->lines().lineOf(offset, reading());
+}
+
+// A step's work on what is held only: when it needed a block not held, that is read off the
+// window's thread and the step is tried again once it is there.
+template <typename Work> bool TextView::fromHeld(Work work) {
+    heldOnly_ = true;
+    file().takeMissingBlock();
+    work();
+    heldOnly_ = false;
+    if (const std::optional<std::uint64_t> missing = file().takeMissingBlock()) {
+        readBlock(*missing);
+        return false;
+    }
+    return true;
 }
 
 std::uint64_t TextView::columnOf(std::uint64_t start, std::uint64_t offset) const {
@@ -432,8 +448,15 @@ std::uint64_t TextView::offsetAt(QPoint point) const {
     return offsetInLine(line, column);
 }
 
-void TextView::scrollTo(std::uint64_t offset, Scroll scroll) {
-    const std::uint64_t line = lineOf(offset);
+bool TextView::scrollTo(std::uint64_t offset, Scroll scroll) {
+    std::uint64_t line = 0;
+    std::uint64_t column = 0;
+    if (!fromHeld([&] {
+            line = lineOf(offset);
+            column = columnOf(lineStart(line), offset);
+        })) {
+        return false;
+    }
     // The index may have gone past the line only now.
     updateScrollBars();
     const auto top = static_cast<std::uint64_t>(verticalScrollBar()->value());
@@ -444,43 +467,43 @@ void TextView::scrollTo(std::uint64_t offset, Scroll scroll) {
                                                                : shownRows - 1;
         verticalScrollBar()->setValue(clampedInt(line - std::min(line, above)));
     }
-    const std::uint64_t column = columnOf(lineStart(line), offset);
     const auto left = static_cast<std::uint64_t>(horizontalScrollBar()->value());
     // From the line's start when that shows the byte, else with the byte in the middle.
     if (column < left || column >= left + columns()) {
         horizontalScrollBar()->setValue(
             clampedInt(column < columns() ? 0 : column - columns() / 2));
     }
+    return true;
 }
 
-// Where Shift with a movement key takes the cursor.
-std::uint64_t TextView::moved(int key, Qt::KeyboardModifiers modifiers) const {
+// Where Shift with a movement key takes the cursor from cursor.
+std::uint64_t TextView::moved(std::uint64_t cursor, int key,
+                              Qt::KeyboardModifiers modifiers) const {
     const std::uint64_t size = shownEnd();
     const bool control = modifiers.testFlag(Qt::ControlModifier);
     switch (key) {
     case Qt::Key_Left:
-        if (cursor_ == 0) {
+        if (cursor == 0) {
             return 0;
         }
         // A CR LF is one step.
-        return cursor_ >= 2 && byteAt(cursor_ - 1) == '\n' && byteAt(cursor_ - 2) == '\r'
-                   ? cursor_ - 2
-                   : cursor_ - 1;
+        return cursor >= 2 && byteAt(cursor - 1) == '\n' && byteAt(cursor - 2) == '\r' ? cursor - 2
+                                                                                       : cursor - 1;
     case Qt::Key_Right:
-        if (cursor_ >= size) {
+        if (cursor >= size) {
             return size;
         }
-        return byteAt(cursor_) == '\r' && byteAt(cursor_ + 1) == '\n' ? cursor_ + 2 : cursor_ + 1;
+        return byteAt(cursor) == '\r' && byteAt(cursor + 1) == '\n' ? cursor + 2 : cursor + 1;
     case Qt::Key_Home:
-        return control ? 0 : lineStart(lineOf(cursor_));
+        return control ? 0 : lineStart(lineOf(cursor));
     case Qt::Key_End:
-        return control ? size : lineEnd(lineStart(lineOf(cursor_)));
+        return control ? size : lineEnd(lineStart(lineOf(cursor)));
     case Qt::Key_Up:
     case Qt::Key_Down:
     case Qt::Key_PageUp:
     case Qt::Key_PageDown: {
-        const std::uint64_t line = lineOf(cursor_);
-        const std::uint64_t column = columnOf(lineStart(line), cursor_);
+        const std::uint64_t line = lineOf(cursor);
+        const std::uint64_t column = columnOf(lineStart(line), cursor);
         const auto step = key == Qt::Key_Up || key == Qt::Key_Down
                               ? std::uint64_t{1}
                               : static_cast<std::uint64_t>(rows());
@@ -494,7 +517,7 @@ std::uint64_t TextView::moved(int key, Qt::KeyboardModifiers modifiers) const {
         return offsetInLine(target, column);
     }
     default:
-        return cursor_;
+        return cursor;
     }
 }
 
@@ -519,14 +542,22 @@ void TextView::keyPressEvent(QKeyEvent* event) {
             if (!indexed(cursor_)) {
                 return false;
             }
-            // A selection begun by keys alone starts where the view stands.
-            const auto top = static_cast<std::uint64_t>(verticalScrollBar()->value());
-            if (anchor_ == cursor_ &&
-                (lineOf(cursor_) < top ||
-                 lineOf(cursor_) >= top + static_cast<std::uint64_t>(rows()))) {
-                anchor_ = cursor_ = lineStart(top);
+            std::uint64_t anchor = anchor_;
+            std::uint64_t cursor = cursor_;
+            if (!fromHeld([&] {
+                    // A selection begun by keys alone starts where the view stands.
+                    const auto top = static_cast<std::uint64_t>(verticalScrollBar()->value());
+                    if (anchor == cursor &&
+                        (lineOf(cursor) < top ||
+                         lineOf(cursor) >= top + static_cast<std::uint64_t>(rows()))) {
+                        anchor = cursor = lineStart(top);
+                    }
+                    cursor = moved(cursor, key, modifiers);
+                })) {
+                return false;
             }
-            cursor_ = moved(key, modifiers);
+            anchor_ = anchor;
+            cursor_ = cursor;
             viewport()->update();
             offerSelection();
             return true;
@@ -535,8 +566,7 @@ void TextView::keyPressEvent(QKeyEvent* event) {
             if (!indexed(cursor_)) {
                 return false;
             }
-            scrollTo(cursor_, Scroll::Least);
-            return true;
+            return scrollTo(cursor_, Scroll::Least);
         });
         return;
     }
@@ -645,6 +675,7 @@ void TextView::readBlock(std::uint64_t index) {
                 file().keepBlock(index, std::move(bytes));
                 viewport()->update();
             }
+            runWaiting();
         });
 }
 

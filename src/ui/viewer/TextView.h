@@ -1,6 +1,7 @@
 #pragma once
 
 #include "viewer/ByteSearch.h"
+#include "viewer/ViewedLines.h"
 
 #include <QAbstractScrollArea>
 #include <QClipboard>
@@ -96,7 +97,7 @@ private:
     std::uint64_t lineStart(std::uint64_t line) const;
     std::uint64_t lineEnd(std::uint64_t lineStart) const;
     unsigned char byteAt(std::uint64_t offset) const;
-    std::uint64_t moved(int key, Qt::KeyboardModifiers modifiers) const;
+    std::uint64_t moved(std::uint64_t cursor, int key, Qt::KeyboardModifiers modifiers) const;
     // Does step now, or once the steps before it are done and it can be: a step that needs a line
     // the index has not reached yet returns false and is tried again as the index grows, the
     // window going on meanwhile.
@@ -105,7 +106,10 @@ private:
     void dropWaiting();
     // How far to scroll to a byte out of sight: as little as shows it, or to the view's middle.
     enum class Scroll { Least, ToMiddle };
-    void scrollTo(std::uint64_t offset, Scroll scroll);
+    // False when it waits for a block to be read.
+    bool scrollTo(std::uint64_t offset, Scroll scroll);
+    template <typename Work> bool fromHeld(Work work);
+    ViewedLines::Reading reading() const;
     qreal columnWidth() const;
     // The selected bytes as their Windows-1251 characters, if the file holds them all.
     std::optional<QString> heldSelection() const;
