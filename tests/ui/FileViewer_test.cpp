@@ -110,6 +110,27 @@ void showAt(kolvex::ui::TextView& view, std::string content) {
     QVERIFY(QTest::qWaitForWindowExposed(&view));
 }
 
+// A file opened for viewing as the viewer opens it, with its first block read.
+std::unique_ptr<kolvex::ViewedFile> openedWithFirstBlock(const QString& path) {
+    auto file = std::make_unique<kolvex::ViewedFile>(QFile::encodeName(path).toStdString());
+    file->piece(0);
+    return file;
+}
+
+// Shows the file in view, its lines found on the indexer's thread from now on.
+void showInView(kolvex::ui::TextView& view, std::unique_ptr<kolvex::ViewedFile> file) {
+    view.resize(300, 80);
+    view.setViewedText(std::make_shared<kolvex::ViewedText>(std::move(file)));
+    view.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&view));
+}
+
+// Whether the line is among those the view shows.
+bool showsLine(const kolvex::ui::TextView& view, int line) {
+    const int top = view.verticalScrollBar()->value();
+    return line >= top && line < top + view.viewport()->height() / view.fontMetrics().lineSpacing();
+}
+
 // Where a click lands in the cell of that column and row.
 std::function<QPoint(int, int)> cellsOf(const kolvex::ui::TextView& view) {
     const int lineHeight = view.fontMetrics().lineSpacing();
@@ -837,15 +858,11 @@ private slots:
         const QByteArray content = largeText();
         const auto size = static_cast<std::uint64_t>(content.size());
         const QString path = share.file(QStringLiteral("large.txt"), content);
-        auto file = std::make_unique<kolvex::ViewedFile>(QFile::encodeName(path).toStdString());
-        file->piece(0);
+        std::unique_ptr<kolvex::ViewedFile> file = openedWithFirstBlock(path);
         // The index's first read waits at the gate.
         share.close(10);
         kolvex::ui::TextView view;
-        view.resize(300, 80);
-        view.setViewedText(std::make_shared<kolvex::ViewedText>(std::move(file)));
-        view.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        showInView(view, std::move(file));
         int ticks = 0;
         QTimer ticker;
         connect(&ticker, &QTimer::timeout, [&] { ++ticks; });
@@ -872,13 +889,8 @@ private slots:
         QCOMPARE(view.selectionStart(), start);
         QCOMPARE(view.selectionEnd(), end);
         // The line of the selection's end shows.
-        const int line = static_cast<int>(end / 101);
-        const int rows = view.viewport()->height() / view.fontMetrics().lineSpacing();
-        QTRY_VERIFY2(line >= view.verticalScrollBar()->value() &&
-                         line < view.verticalScrollBar()->value() + rows,
-                     qPrintable(QStringLiteral("line %1, view from %2")
-                                    .arg(line)
-                                    .arg(view.verticalScrollBar()->value())));
+        QTRY_VERIFY2(showsLine(view, static_cast<int>(end / 101)),
+                     qPrintable(QString::number(view.verticalScrollBar()->value())));
         QTRY_COMPARE(view.viewport()->cursor().shape(), Qt::IBeamCursor);
     }
 
@@ -889,13 +901,8 @@ private slots:
         kolvex::test::SlowFolder share(dir.filePath(QStringLiteral("share")));
         const QByteArray content = largeText();
         const QString path = share.file(QStringLiteral("large.txt"), content);
-        auto file = std::make_unique<kolvex::ViewedFile>(QFile::encodeName(path).toStdString());
-        file->piece(0);
         kolvex::ui::TextView view;
-        view.resize(300, 80);
-        view.setViewedText(std::make_shared<kolvex::ViewedText>(std::move(file)));
-        view.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        showInView(view, openedWithFirstBlock(path));
         QTRY_VERIFY(view.linesComplete());
         QApplication::clipboard()->setText(QStringLiteral("before"));
         share.close(10);
@@ -925,13 +932,8 @@ private slots:
         const QByteArray content = largeText();
         const auto size = static_cast<std::uint64_t>(content.size());
         const QString path = share.file(QStringLiteral("large.txt"), content);
-        auto file = std::make_unique<kolvex::ViewedFile>(QFile::encodeName(path).toStdString());
-        file->piece(0);
         kolvex::ui::TextView view;
-        view.resize(300, 80);
-        view.setViewedText(std::make_shared<kolvex::ViewedText>(std::move(file)));
-        view.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        showInView(view, openedWithFirstBlock(path));
         QTRY_VERIFY(view.linesComplete());
         share.close(10);
         QElapsedTimer clock;
@@ -950,13 +952,8 @@ private slots:
         QTRY_COMPARE(view.viewport()->cursor().shape(), Qt::IBeamCursor);
         QCOMPARE(view.selectionStart(), start);
         QCOMPARE(view.selectionEnd(), end);
-        const int line = static_cast<int>(start / 101);
-        const int rows = view.viewport()->height() / view.fontMetrics().lineSpacing();
-        QVERIFY2(line >= view.verticalScrollBar()->value() &&
-                     line < view.verticalScrollBar()->value() + rows,
-                 qPrintable(QStringLiteral("line %1, view from %2")
-                                .arg(line)
-                                .arg(view.verticalScrollBar()->value())));
+        QVERIFY2(showsLine(view, static_cast<int>(start / 101)),
+                 qPrintable(QString::number(view.verticalScrollBar()->value())));
     }
 
     // A file appended to or deleted while shown: the window says which, and goes on showing
