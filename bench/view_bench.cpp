@@ -130,11 +130,14 @@ double peakMiB() {
     double painted = -1;
     double indexed = -1;
     const auto start = std::chrono::steady_clock::now();
-    QTimer::singleShot(0, [&] {
+    // Looked for until it shows: the file is opened off the window's thread first.
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
         QWidget* viewer = QApplication::activeModalWidget();
-        if (viewer == nullptr) {
+        if (viewer == nullptr || !viewer->isVisible()) {
             return;
         }
+        poll.stop();
         viewer->repaint();
         painted = secondsSince(start);
         auto* view = viewer->findChild<kolvex::ui::TextView*>(QStringLiteral("rtfView"));
@@ -148,6 +151,7 @@ double peakMiB() {
         viewer->repaint();
         viewer->close();
     });
+    poll.start(1);
     kolvex::ui::FileViewer::showFile(nullptr, shownPath);
 
     if (painted < 0) {

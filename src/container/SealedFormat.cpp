@@ -5,33 +5,8 @@
 #include "files/InputFile.h"
 
 #include <algorithm>
-#include <bit>
-#ifdef __SSE2__
-#include <immintrin.h>
-#endif
 
 namespace kolvex {
-
-// One pass for both CR and LF, sixteen characters a step, as lines are long and line ends few.
-std::size_t firstLineEnd(const char* text, std::size_t n) {
-    std::size_t i = 0;
-#ifdef __SSE2__
-    const __m128i cr = _mm_set1_epi8('\r');
-    const __m128i lf = _mm_set1_epi8('\n');
-    for (; i + 16 <= n; i += 16) {
-        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + i));
-        const int ends =
-            _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(v, cr), _mm_cmpeq_epi8(v, lf)));
-        if (ends != 0) {
-            return i + static_cast<std::size_t>(std::countr_zero(static_cast<unsigned>(ends)));
-        }
-    }
-#endif
-    while (i < n && text[i] != '\r' && text[i] != '\n') {
-        ++i;
-    }
-    return i;
-}
 
 std::string composeHeader(std::string_view saltDigest, std::string_view checkDigest) {
     std::string header;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "files/InputFile.h"
+#include "runtime/LineEnds.h" // firstLineEnd, for reading the lines
 
 #include <cstddef>
 #include <cstdint>
@@ -16,9 +17,6 @@ inline constexpr std::size_t kDigestLength = 8;
 inline constexpr std::size_t kHeaderLength = 24;
 inline constexpr std::size_t kLineWidth = 70;
 inline constexpr std::string_view kLineEnd = "\r\n";
-
-// Where the first CR or LF stands among the n characters at text, n if none does.
-std::size_t firstLineEnd(const char* text, std::size_t n);
 
 // Where the password check digest stands in the header (0-based).
 inline constexpr std::size_t kCheckDigestOffset = 16;

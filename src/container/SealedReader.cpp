@@ -1,6 +1,7 @@
 #include "container/SealedReader.h"
 
 #include "container/SealedFormat.h"
+#include "runtime/LineEnds.h"
 #include "runtime/Wipe.h"
 
 #include <algorithm>
@@ -11,10 +12,6 @@ namespace kolvex {
 namespace {
 
 constexpr std::size_t kBufferSize = 1 << 16;
-
-bool isLineEnd(char c) {
-    return c == '\r' || c == '\n';
-}
 
 } // namespace
 

@@ -1,6 +1,7 @@
 #include "viewer/ByteSearch.h"
 
 #include "runtime/CodePage.h"
+#include "viewer/HeldText.h"
 #include "viewer/ViewedFile.h"
 
 #include <algorithm>
@@ -26,7 +27,8 @@ ByteSearch::ByteSearch(std::string codes, Case letterCase)
     }
 }
 
-std::size_t ByteSearch::readFolded(const ViewedFile& file, std::uint64_t offset, char* out,
+template <typename Text>
+std::size_t ByteSearch::readFolded(const Text& file, std::uint64_t offset, char* out,
                                    std::size_t count) const {
     const std::size_t got = file.read(offset, out, count);
     if (folded_) {
@@ -39,6 +41,51 @@ std::size_t ByteSearch::readFolded(const ViewedFile& file, std::uint64_t offset,
 
 std::optional<std::uint64_t> ByteSearch::next(const ViewedFile& file, std::uint64_t from,
                                               std::uint64_t to) const {
+    return nextIn(file, from, to);
+}
+
+std::optional<std::uint64_t> ByteSearch::previous(const ViewedFile& file, std::uint64_t from,
+                                                  std::uint64_t to) const {
+    return previousIn(file, from, to);
+}
+
+// A match does not span two runs: what lies between them is not known.
+std::optional<std::uint64_t> ByteSearch::next(const HeldText& text, std::uint64_t from,
+                                              std::uint64_t to) const {
+    for (const HeldText::Run& run : text.runs()) {
+        if (run.end() - run.offset < codes_.size()) {
+            continue;
+        }
+        const std::uint64_t last = run.end() - codes_.size() + 1;
+        if (from < last && run.offset < to) {
+            if (const auto found = nextIn(text, std::max(from, run.offset), std::min(to, last))) {
+                return found;
+            }
+        }
+    }
+    return std::nullopt;
+}
+
+std::optional<std::uint64_t> ByteSearch::previous(const HeldText& text, std::uint64_t from,
+                                                  std::uint64_t to) const {
+    for (auto run = text.runs().rbegin(); run != text.runs().rend(); ++run) {
+        if (run->end() - run->offset < codes_.size()) {
+            continue;
+        }
+        const std::uint64_t last = run->end() - codes_.size() + 1;
+        if (from < last && run->offset < to) {
+            if (const auto found =
+                    previousIn(text, std::max(from, run->offset), std::min(to, last))) {
+                return found;
+            }
+        }
+    }
+    return std::nullopt;
+}
+
+template <typename Text>
+std::optional<std::uint64_t> ByteSearch::nextIn(const Text& file, std::uint64_t from,
+                                                std::uint64_t to) const {
     const std::size_t length = codes_.size();
     if (length == 0 || file.size() < length) {
         return std::nullopt;
@@ -60,8 +107,9 @@ std::optional<std::uint64_t> ByteSearch::next(const ViewedFile& file, std::uint6
     return std::nullopt;
 }
 
-std::optional<std::uint64_t> ByteSearch::previous(const ViewedFile& file, std::uint64_t from,
-                                                  std::uint64_t to) const {
+template <typename Text>
+std::optional<std::uint64_t> ByteSearch::previousIn(const Text& file, std::uint64_t from,
+                                                    std::uint64_t to) const {
     const std::size_t length = codes_.size();
     if (length == 0 || file.size() < length) {
         return std::nullopt;

@@ -7,6 +7,7 @@
 
 namespace kolvex {
 
+class HeldText;
 class ViewedFile;
 
 // Finds a text of Windows-1251 codes in a viewed file's text without holding the file: it reads
@@ -25,10 +26,24 @@ public:
     std::optional<std::uint64_t> previous(const ViewedFile& file, std::uint64_t from,
                                           std::uint64_t to) const;
 
+    // The same in what a file held, run by run.
+    std::optional<std::uint64_t> next(const HeldText& text, std::uint64_t from,
+                                      std::uint64_t to) const;
+    std::optional<std::uint64_t> previous(const HeldText& text, std::uint64_t from,
+                                          std::uint64_t to) const;
+
     std::size_t length() const { return codes_.size(); }
 
 private:
-    std::size_t readFolded(const ViewedFile& file, std::uint64_t offset, char* out,
+    // Text: what gives size() and read() as ViewedFile does.
+    template <typename Text>
+    std::optional<std::uint64_t> nextIn(const Text& text, std::uint64_t from,
+                                        std::uint64_t to) const;
+    template <typename Text>
+    std::optional<std::uint64_t> previousIn(const Text& text, std::uint64_t from,
+                                            std::uint64_t to) const;
+    template <typename Text>
+    std::size_t readFolded(const Text& text, std::uint64_t offset, char* out,
                            std::size_t count) const;
 
     std::string codes_;

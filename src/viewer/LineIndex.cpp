@@ -1,67 +1,11 @@
 #include "viewer/LineIndex.h"
 
+#include "runtime/LineEnds.h"
+#include "viewer/TabStops.h"
+
 #include <algorithm>
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
 namespace kolvex {
-
-namespace {
-
-constexpr std::uint64_t kTabWidth = 8;
-
-bool isLineEndOrTab(char c) {
-    return c == '\n' || c == '\r' || c == '\t';
-}
-
-// Finds the bytes that end a line or are tabs, sixteen bytes at a time where the CPU can: most
-// bytes are neither, and this is all the index's work. The last sixteen looked at are kept, so
-// that a text dense with line ends is not looked at again for each of them.
-class LineEndsAndTabs {
-public:
-    LineEndsAndTabs(const char* data, std::size_t size) : data_(data), size_(size) {}
-
-    // The first such byte from i on; size when there is none.
-    std::size_t next(std::size_t i) {
-#if defined(__SSE2__)
-        if (i >= base_ && i < base_ + 16) {
-            const unsigned rest = mask_ & (~0u << (i - base_));
-            if (rest != 0) {
-                return base_ + static_cast<std::size_t>(__builtin_ctz(rest));
-            }
-            i = base_ + 16;
-        }
-        const __m128i feed = _mm_set1_epi8('\n');
-        const __m128i ret = _mm_set1_epi8('\r');
-        const __m128i tab = _mm_set1_epi8('\t');
-        for (; i + 16 <= size_; i += 16) {
-            const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data_ + i));
-            const __m128i found =
-                _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(bytes, feed), _mm_cmpeq_epi8(bytes, ret)),
-                             _mm_cmpeq_epi8(bytes, tab));
-            const auto mask = static_cast<unsigned>(_mm_movemask_epi8(found));
-            if (mask != 0) {
-                base_ = i;
-                mask_ = mask;
-                return i + static_cast<std::size_t>(__builtin_ctz(mask));
-            }
-        }
-#endif
-        while (i < size_ && !isLineEndOrTab(data_[i])) {
-            ++i;
-        }
-        return i;
-    }
-
-private:
-    const char* data_;
-    std::size_t size_;
-    std::size_t base_ = SIZE_MAX - 16;
-    unsigned mask_ = 0;
-};
-
-} // namespace
 
 LineIndex::LineIndex() {
     fresh_.push_back(last_);
@@ -69,7 +13,8 @@ LineIndex::LineIndex() {
 }
 
 void LineIndex::add(const char* data, std::size_t size) {
-    LineEndsAndTabs finder(data, size);
+    // Most bytes are neither line ends nor tabs, and this is all the index's work.
+    LineEndFinder finder(data, size, LineEndFinder::Tabs::Found);
     for (std::size_t i = 0; i < size;) {
         if (afterCarriageReturn_) {
             afterCarriageReturn_ = false;
@@ -91,7 +36,7 @@ void LineIndex::add(const char* data, std::size_t size) {
         } else if (c == '\r') {
             afterCarriageReturn_ = true;
         } else {
-            column_ = (column_ / kTabWidth + 1) * kTabWidth;
+            column_ = nextTabStop(column_);
         }
         i = special + 1;
     }

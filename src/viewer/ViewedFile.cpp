@@ -111,6 +111,10 @@ const ViewedFile::Block* ViewedFile::block(std::uint64_t index) {
         found->lastUse = uses_;
         return &*found;
     }
+    // Nothing more can be read: the blocks kept stay, as what is shown.
+    if (state_ != State::Intact) {
+        return nullptr;
+    }
     Block* slot = freeSlot();
     if (slot == nullptr) {
         return nullptr;
@@ -180,6 +184,47 @@ void ViewedFile::keepBlock(std::uint64_t index, std::string bytes) {
     slot->bytes = std::move(bytes);
     slot->index = index;
     slot->lastUse = ++uses_;
+}
+
+std::uint64_t ViewedFile::readableEnd() const noexcept {
+    if (held_ || state_ == State::Intact) {
+        return size_;
+    }
+    std::uint64_t end = 0;
+    for (const Block& block : blocks_) {
+        if (block.index != UINT64_MAX) {
+            end = std::max(end, block.index * kBlockSize + block.bytes.size());
+        }
+    }
+    return end;
+}
+
+HeldText ViewedFile::heldText(std::uint64_t end) const {
+    std::vector<HeldText::Run> runs;
+    if (held_) {
+        runs.push_back({0, whole_.substr(0, static_cast<std::size_t>(std::min(end, size_)))});
+        return HeldText(size_, std::move(runs));
+    }
+    std::vector<const Block*> kept;
+    for (const Block& block : blocks_) {
+        if (block.index != UINT64_MAX && block.index * kBlockSize < end) {
+            kept.push_back(&block);
+        }
+    }
+    std::sort(kept.begin(), kept.end(),
+              [](const Block* a, const Block* b) { return a->index < b->index; });
+    for (const Block* block : kept) {
+        const std::uint64_t offset = block->index * kBlockSize;
+        const std::string_view bytes =
+            std::string_view(block->bytes)
+                .substr(0, static_cast<std::size_t>(
+                               std::min<std::uint64_t>(block->bytes.size(), end - offset)));
+        if (runs.empty() || runs.back().end() != offset) {
+            runs.push_back({offset, {}});
+        }
+        runs.back().bytes.append(bytes);
+    }
+    return HeldText(size_, std::move(runs));
 }
 
 ViewedFile::State ViewedFile::check() {

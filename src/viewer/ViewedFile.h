@@ -2,6 +2,7 @@
 
 #include "files/FileStamp.h"
 #include "files/InputFile.h"
+#include "viewer/HeldText.h"
 
 #include <atomic>
 #include <cstddef>
@@ -58,6 +59,13 @@ public:
     // Keeps the view text of a block read elsewhere through read(), as piece() would have read it.
     // One thread only, as piece().
     void keepBlock(std::uint64_t index, std::string bytes);
+
+    // Where the text that can still be shown ends: the size while the file is intact or held
+    // whole, else the end of the last block kept. One thread only, as piece().
+    std::uint64_t readableEnd() const noexcept;
+    // A copy of the text held, up to end; std::bad_alloc when the memory runs out. One thread
+    // only, as piece().
+    HeldText heldText(std::uint64_t end) const;
 
     // Copies up to count bytes of the view text from offset into out without keeping them;
     // fewer at the end, and none once the file has changed or cannot be read. Any thread.

@@ -1,8 +1,7 @@
 #include "viewer/ViewedLines.h"
 
+#include "runtime/LineEnds.h"
 #include "viewer/ViewedFile.h"
-
-#include <cstring>
 
 namespace kolvex {
 
@@ -27,12 +26,12 @@ std::optional<std::uint64_t> ViewedLines::lineStart(std::uint64_t line, Reading 
     return at.offset;
 }
 
-std::uint64_t ViewedLines::lineOf(std::uint64_t offset) {
+std::uint64_t ViewedLines::lineOf(std::uint64_t offset, Reading reading) {
     LineIndex::Checkpoint at = index_.checkpointAtOffset(offset);
     if (found_.offset <= offset && found_.offset > at.offset) {
         at = found_;
     }
-    while (const std::optional<std::uint64_t> next = nextLineStart(at.offset, offset)) {
+    while (const std::optional<std::uint64_t> next = nextLineStart(at.offset, offset, reading)) {
         if (*next > offset) {
             break;
         }
@@ -53,14 +52,12 @@ std::optional<std::uint64_t> ViewedLines::nextLineStart(std::uint64_t offset, st
             return std::nullopt;
         }
         const auto* begin = piece.data();
-        const auto* feed = static_cast<const char*>(std::memchr(begin, '\n', piece.size()));
-        const std::size_t before = feed ? static_cast<std::size_t>(feed - begin) : piece.size();
-        const auto* ret = static_cast<const char*>(std::memchr(begin, '\r', before));
-        const char* end = ret ? ret : feed;
-        if (end == nullptr) {
+        const std::size_t found = firstLineEnd(begin, piece.size());
+        if (found == piece.size()) {
             offset += piece.size();
             continue;
         }
+        const char* end = begin + found;
         const std::uint64_t at = offset + static_cast<std::uint64_t>(end - begin);
         if (*end == '\n') {
             return at + 1;

@@ -23,7 +23,7 @@ public:
     // (with HeldOnly: or is not held yet).
     std::optional<std::uint64_t> lineStart(std::uint64_t line, Reading reading = Reading::AsNeeded);
     // The line that holds the byte at offset (or starts there); offset within the indexed part.
-    std::uint64_t lineOf(std::uint64_t offset);
+    std::uint64_t lineOf(std::uint64_t offset, Reading reading = Reading::AsNeeded);
     // Just past the first line end at or after offset (CR LF counting as one), looking no further
     // than limit; nothing when there is none before limit or the end of the file.
     std::optional<std::uint64_t> nextLineStart(std::uint64_t offset,

@@ -10,6 +10,7 @@
 #include "ui/viewer/TextView.h"
 #include "ui/viewer/ViewText.h"
 #include "viewer/ViewedFile.h"
+#include "viewer/ViewedText.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -107,6 +108,27 @@ void showAt(kolvex::ui::TextView& view, std::string content) {
     view.setContent(std::move(content));
     view.show();
     QVERIFY(QTest::qWaitForWindowExposed(&view));
+}
+
+// A file opened for viewing as the viewer opens it, with its first block read.
+std::unique_ptr<kolvex::ViewedFile> openedWithFirstBlock(const QString& path) {
+    auto file = std::make_unique<kolvex::ViewedFile>(QFile::encodeName(path).toStdString());
+    file->piece(0);
+    return file;
+}
+
+// Shows the file in view, its lines found on the indexer's thread from now on.
+void showInView(kolvex::ui::TextView& view, std::unique_ptr<kolvex::ViewedFile> file) {
+    view.resize(300, 80);
+    view.setViewedText(std::make_shared<kolvex::ViewedText>(std::move(file)));
+    view.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&view));
+}
+
+// Whether the line is among those the view shows.
+bool showsLine(const kolvex::ui::TextView& view, int line) {
+    const int top = view.verticalScrollBar()->value();
+    return line >= top && line < top + view.viewport()->height() / view.fontMetrics().lineSpacing();
 }
 
 // Where a click lands in the cell of that column and row.
@@ -543,13 +565,14 @@ private slots:
                                              std::pair{qsizetype{0}, qsizetype{7000}}}) {
                 view.select(static_cast<std::uint64_t>(start), static_cast<std::uint64_t>(end));
                 QTest::keyClick(&view, Qt::Key_C, Qt::ControlModifier);
-                QCOMPARE(QApplication::clipboard()->text(), copiedText(content, start, end));
+                QTRY_COMPARE(QApplication::clipboard()->text(), copiedText(content, start, end));
             }
             QTest::keyClick(&view, Qt::Key_A, Qt::ControlModifier);
             QCOMPARE(view.selectionStart(), 0u);
             QCOMPARE(view.selectionEnd(), static_cast<std::uint64_t>(content.size()));
             QTest::keyClick(&view, Qt::Key_C, Qt::ControlModifier);
-            QVERIFY(QApplication::clipboard()->text() == copiedText(content, 0, content.size()));
+            QTRY_VERIFY(QApplication::clipboard()->text() ==
+                        copiedText(content, 0, content.size()));
         });
         QVERIFY(shown);
         QVERIFY(messages_.empty());
@@ -801,6 +824,127 @@ private slots:
         QVERIFY(shown);
     }
 
+    // A move, a match or Ctrl+End that needs a line the index has not found yet: the window goes
+    // on meanwhile, waiting visibly, and each is done once the index gets there.
+    void finishesWhatNeedsTheIndexOnceItIsThere_data() {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("modifiers");
+        QTest::addColumn<int>("fromEnd");
+        QTest::addColumn<int>("selectedFromEnd");
+        QTest::newRow("Shift+Ctrl+End")
+            << int{Qt::Key_End} << int{Qt::ShiftModifier | Qt::ControlModifier} << 0 << -1;
+        QTest::newRow("Ctrl+End") << int{Qt::Key_End} << int{Qt::ControlModifier} << 0 << 0;
+        QTest::newRow("a match near the end") << 0 << 0 << 3 << 9;
+    }
+
+    void finishesWhatNeedsTheIndexOnceItIsThere() {
+        QFETCH(int, key);
+        QFETCH(int, modifiers);
+        QFETCH(int, fromEnd);
+        QFETCH(int, selectedFromEnd);
+        QTemporaryDir dir;
+        kolvex::test::SlowFolder share(dir.filePath(QStringLiteral("share")));
+        const QByteArray content = largeText();
+        const auto size = static_cast<std::uint64_t>(content.size());
+        const QString path = share.file(QStringLiteral("large.txt"), content);
+        std::unique_ptr<kolvex::ViewedFile> file = openedWithFirstBlock(path);
+        // The index's first read waits at the gate.
+        share.close(10);
+        kolvex::ui::TextView view;
+        showInView(view, std::move(file));
+        int ticks = 0;
+        QTimer ticker;
+        connect(&ticker, &QTimer::timeout, [&] { ++ticks; });
+        ticker.start(10);
+        QElapsedTimer clock;
+        clock.start();
+        if (key != 0) {
+            QTest::keyClick(&view, static_cast<Qt::Key>(key),
+                            static_cast<Qt::KeyboardModifiers>(modifiers));
+        } else {
+            view.select(size - static_cast<std::uint64_t>(selectedFromEnd),
+                        size - static_cast<std::uint64_t>(fromEnd));
+        }
+        QVERIFY2(clock.elapsed() < 1000, qPrintable(QString::number(clock.elapsed())));
+        QTest::qWait(300);
+        QVERIFY2(ticks >= 10, qPrintable(QString::number(ticks)));
+        QVERIFY(!view.linesComplete());
+        QCOMPARE(view.viewport()->cursor().shape(), Qt::BusyCursor);
+        share.open();
+        QTRY_VERIFY(view.linesComplete());
+        const std::uint64_t start =
+            selectedFromEnd < 0 ? 0 : size - static_cast<std::uint64_t>(selectedFromEnd);
+        const std::uint64_t end = size - static_cast<std::uint64_t>(fromEnd);
+        QCOMPARE(view.selectionStart(), start);
+        QCOMPARE(view.selectionEnd(), end);
+        // The line of the selection's end shows.
+        QTRY_VERIFY2(showsLine(view, static_cast<int>(end / 101)),
+                     qPrintable(QString::number(view.verticalScrollBar()->value())));
+        QTRY_COMPARE(view.viewport()->cursor().shape(), Qt::IBeamCursor);
+    }
+
+    // Copying a selection with parts never read: they are read off the window's thread, and the
+    // clipboard gets the whole once they come.
+    void copiesOffTheWindowsThread() {
+        QTemporaryDir dir;
+        kolvex::test::SlowFolder share(dir.filePath(QStringLiteral("share")));
+        const QByteArray content = largeText();
+        const QString path = share.file(QStringLiteral("large.txt"), content);
+        kolvex::ui::TextView view;
+        showInView(view, openedWithFirstBlock(path));
+        QTRY_VERIFY(view.linesComplete());
+        QApplication::clipboard()->setText(QStringLiteral("before"));
+        share.close(10);
+        QElapsedTimer clock;
+        clock.start();
+        QTest::keyClick(&view, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(&view, Qt::Key_C, Qt::ControlModifier);
+        QVERIFY2(clock.elapsed() < 1000, qPrintable(QString::number(clock.elapsed())));
+        QVERIFY(view.findChild<kolvex::ui::FileQuery*>(QStringLiteral("copying"))->pending());
+        QCOMPARE(QApplication::clipboard()->text(), QStringLiteral("before"));
+        share.open();
+        QTRY_VERIFY(QApplication::clipboard()->text() == copiedText(content, 0, content.size()));
+    }
+
+    // A match or a move into a part never read: the part is read off the window's thread, and
+    // the view goes there once it comes.
+    void movesIntoPartsNeverReadOffTheWindowsThread_data() {
+        QTest::addColumn<bool>("match");
+        QTest::newRow("a match") << true;
+        QTest::newRow("Shift+Up from the end") << false;
+    }
+
+    void movesIntoPartsNeverReadOffTheWindowsThread() {
+        QFETCH(bool, match);
+        QTemporaryDir dir;
+        kolvex::test::SlowFolder share(dir.filePath(QStringLiteral("share")));
+        const QByteArray content = largeText();
+        const auto size = static_cast<std::uint64_t>(content.size());
+        const QString path = share.file(QStringLiteral("large.txt"), content);
+        kolvex::ui::TextView view;
+        showInView(view, openedWithFirstBlock(path));
+        QTRY_VERIFY(view.linesComplete());
+        share.close(10);
+        QElapsedTimer clock;
+        clock.start();
+        const std::uint64_t start = match ? 5 * kolvex::ViewedFile::kBlockSize + 10 : size - 101;
+        const std::uint64_t end = match ? start + 6 : size;
+        if (match) {
+            view.select(start, end);
+        } else {
+            QTest::keyClick(&view, Qt::Key_End, Qt::ControlModifier);
+            QTest::keyClick(&view, Qt::Key_Up, Qt::ShiftModifier);
+        }
+        QVERIFY2(clock.elapsed() < 1000, qPrintable(QString::number(clock.elapsed())));
+        QCOMPARE(view.viewport()->cursor().shape(), Qt::BusyCursor);
+        share.open();
+        QTRY_COMPARE(view.viewport()->cursor().shape(), Qt::IBeamCursor);
+        QCOMPARE(view.selectionStart(), start);
+        QCOMPARE(view.selectionEnd(), end);
+        QVERIFY2(showsLine(view, static_cast<int>(start / 101)),
+                 qPrintable(QString::number(view.verticalScrollBar()->value())));
+    }
+
     // A file appended to or deleted while shown: the window says which, and goes on showing
     // what it read.
     void saysWhenTheFileChangesWhileShown_data() {
@@ -817,7 +961,10 @@ private slots:
         QFETCH(bool, deleted);
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("growing.txt"));
-        const QByteArray content = large ? largeText() : QByteArray("first line\nsecond line\n");
+        QByteArray content = large ? largeText() : QByteArray("first line\nsecond line\n");
+        if (large) {
+            content.replace(content.size() - 9, 6, "needle"); // in a part never read
+        }
         writeFile(path, content);
         const bool shown = viewWhileShown(path, [&](FileViewer& viewer) {
             kolvex::ui::TextView& view = textArea(viewer);
@@ -843,7 +990,7 @@ private slots:
                                           "увидеть новое содержимое, откройте просмотр снова."));
             QCOMPARE(view.lineText(0), firstLine);
             QVERIFY(view.lineCount() <= content.count('\n') + 1);
-            // A search finds what is held; in a file read block by block it says that what was
+            // A search finds what is held, and in a file read block by block says that what was
             // not read could not be searched.
             auto* box = viewer.findChild<QLineEdit*>(QStringLiteral("txtFind"));
             auto* result = viewer.findChild<QLabel*>(QStringLiteral("lblFindResult"));
@@ -852,16 +999,32 @@ private slots:
             QVERIFY(QTest::qWaitForWindowActive(&viewer));
             view.setFocus();
             QTest::keyClick(&view, Qt::Key_F3);
+            QTRY_COMPARE(view.selectionEnd(), std::uint64_t{8});
+            QCOMPARE(result->text(), QString());
+            box->setText(QStringLiteral("needle"));
+            QTest::keyClick(&view, Qt::Key_F3);
+            QTRY_COMPARE(result->text(),
+                         large ? QStringLiteral("не найдено в прочитанном; остальное не "
+                                                "просмотрено: файл изменён")
+                               : QStringLiteral("не найдено"));
+            // The end is where what was read ends, and shows lines, not blanks.
+            QTest::keyClick(&view, Qt::Key_End, Qt::ControlModifier);
+            const std::uint64_t end = view.selectionEnd();
+            QCOMPARE(view.selectionStart(), end);
             if (large) {
-                QTRY_COMPARE(result->text(),
-                             QStringLiteral("не найдено в прочитанном; остальное не просмотрено: "
-                                            "файл изменён"));
+                QVERIFY(end > 0 && end < static_cast<std::uint64_t>(content.size()));
+                QCOMPARE(end % kolvex::ViewedFile::kBlockSize, std::uint64_t{0});
             } else {
-                QTRY_COMPARE(view.selectionEnd(), std::uint64_t{8});
-                QCOMPARE(result->text(), QString());
+                QCOMPARE(end, static_cast<std::uint64_t>(content.size()));
+            }
+            const int top = view.verticalScrollBar()->value();
+            const int rows = view.viewport()->height() / view.fontMetrics().lineSpacing();
+            QVERIFY(view.lineCount() - 1 >= top && view.lineCount() - 1 < top + rows);
+            for (int line = top; large && line < view.lineCount(); ++line) {
+                QVERIFY2(!view.lineText(line).isEmpty(), qPrintable(QString::number(line)));
             }
             view.selectAll();
-            QCOMPARE(view.selectionEnd(), static_cast<std::uint64_t>(content.size()));
+            QCOMPARE(view.selectionEnd(), end);
         });
         QVERIFY(shown);
     }

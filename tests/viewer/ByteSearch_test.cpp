@@ -1,5 +1,6 @@
 #include "support/TestFiles.h"
 #include "viewer/ByteSearch.h"
+#include "viewer/HeldText.h"
 #include "viewer/ViewedFile.h"
 
 #include <fstream>
@@ -76,6 +77,23 @@ TEST_F(ByteSearchTest, FindsNothingOnceTheFileChanged) {
     EXPECT_EQ(ByteSearch("\xCF\xD0", ByteSearch::Case::Exact).next(viewed, 0, viewed.size()),
               std::nullopt);
     EXPECT_EQ(viewed.state(), ViewedFile::State::Changed);
+}
+
+// What a changed file held is searched run by run: a match between two runs is not known.
+TEST(ByteSearchHeldTest, SearchesEachRunAndNothingBetween) {
+    const HeldText held(100, {{10, "abcab"}, {20, "cabc"}, {90, "ab"}});
+    const ByteSearch abc("abc", ByteSearch::Case::Exact);
+    EXPECT_EQ(abc.next(held, 0, 100), 10u);
+    EXPECT_EQ(abc.next(held, 11, 100), 21u);
+    EXPECT_EQ(abc.next(held, 22, 100), std::nullopt);
+    EXPECT_EQ(abc.next(held, 0, 10), std::nullopt);
+    EXPECT_EQ(abc.previous(held, 0, 100), 21u);
+    EXPECT_EQ(abc.previous(held, 0, 21), 10u);
+    EXPECT_EQ(abc.previous(held, 11, 21), std::nullopt);
+    EXPECT_EQ(ByteSearch("b", ByteSearch::Case::Exact).previous(held, 0, 100), 91u);
+    EXPECT_EQ(ByteSearch("B", ByteSearch::Case::Ignored).next(held, 92, 100), std::nullopt);
+    EXPECT_FALSE(held.whole());
+    EXPECT_TRUE(HeldText(4, {{0, "abcd"}}).whole());
 }
 
 } // namespace

@@ -110,6 +110,44 @@ TEST_F(ViewedFileTest, AppendedToWhileViewedReadsNoNewContent) {
     EXPECT_EQ(viewed.size(), size);
 }
 
+// After a change, the blocks kept are what can be shown: asking for others evicts none of them,
+// the text ends where the last ends, and a copy holds them as runs of adjacent blocks.
+TEST_F(ViewedFileTest, KeepsWhatItHeldOnceChanged) {
+    constexpr std::size_t kBlock = ViewedFile::kBlockSize;
+    const std::size_t size = (ViewedFile::kCachedBlocks + 2) * kBlock;
+    const std::string content = randomBytes(size, 3);
+    const std::string shown = viewTextOf(content);
+    test::writeFile(file("big.bin"), content);
+    ViewedFile viewed(file("big.bin").string());
+    for (std::size_t block = 0; block < ViewedFile::kCachedBlocks; ++block) {
+        // Block 1 left out: two runs.
+        ASSERT_FALSE(
+            viewed.piece((block == 1 ? ViewedFile::kCachedBlocks : block) * kBlock).empty());
+    }
+    EXPECT_EQ(viewed.readableEnd(), size);
+    append(file("big.bin"), "more");
+    EXPECT_EQ(viewed.check(), ViewedFile::State::Changed);
+    EXPECT_EQ(viewed.readableEnd(), (ViewedFile::kCachedBlocks + 1) * kBlock);
+    EXPECT_TRUE(viewed.piece(kBlock).empty());
+    EXPECT_TRUE(viewed.piece(size - 1).empty());
+    EXPECT_EQ(viewed.piece(0), std::string_view(shown).substr(0, kBlock));
+
+    const HeldText held = viewed.heldText(viewed.readableEnd() - 10);
+    EXPECT_EQ(held.size(), size);
+    EXPECT_FALSE(held.whole());
+    ASSERT_EQ(held.runs().size(), 2u);
+    EXPECT_EQ(held.runs()[0].offset, 0u);
+    EXPECT_EQ(held.runs()[0].bytes, shown.substr(0, kBlock));
+    EXPECT_EQ(held.runs()[1].offset, 2 * kBlock);
+    EXPECT_EQ(held.runs()[1].bytes,
+              shown.substr(2 * kBlock, viewed.readableEnd() - 10 - 2 * kBlock));
+    char bytes[4] = {};
+    EXPECT_EQ(held.read(kBlock - 2, bytes, 4), 2u);
+    EXPECT_EQ(held.read(kBlock, bytes, 4), 0u);
+    EXPECT_EQ(held.read(2 * kBlock, bytes, 4), 4u);
+    EXPECT_EQ(std::string(bytes, 4), shown.substr(2 * kBlock, 4));
+}
+
 // The change is seen without a check when a read comes first, and through the path when another
 // file takes the name.
 TEST_F(ViewedFileTest, SeesAChangeThroughTheReadAndThroughThePath) {

@@ -23,6 +23,7 @@
 #include <QVBoxLayout>
 #include <cerrno>
 #include <chrono>
+#include <functional>
 #include <new>
 
 namespace kolvex::ui {
@@ -146,17 +147,32 @@ void FileViewer::find(bool backward) {
         return;
     }
     const std::size_t length = codes->size();
-    const bool asked = search_->ask(
-        textView_->finder(
+    const ViewedFile& file = textView_->file();
+    // Once the file can no longer be read, all of the text is searched only if it is held whole.
+    const bool readable = file.state() == ViewedFile::State::Intact;
+    std::function<std::optional<std::uint64_t>()> finder;
+    try {
+        finder = textView_->finder(
             *codes, findBar_->matchCase() ? ByteSearch::Case::Exact : ByteSearch::Case::Ignored,
-            backward),
-        [this, length](std::optional<std::uint64_t> found) {
+            backward);
+    } catch (const std::bad_alloc&) {
+        // No copy of what is held could be made: nothing was searched.
+        findBar_->showResult(FindBar::Result::NotFoundInWhatWasRead);
+        return;
+    }
+    const bool asked = search_->ask(
+        std::move(finder), [this, length, backward, readable](std::optional<std::uint64_t> found) {
+            const ViewedFile& viewed = textView_->file();
             if (found) {
                 textView_->select(*found, *found + length);
                 findBar_->showResult(FindBar::Result::Found);
+            } else if (readable && viewed.state() != ViewedFile::State::Intact) {
+                // The file changed during the search, which then read nothing more: again, in
+                // what is held.
+                find(backward);
+                return;
             } else {
-                // What was not read before a change was not searched.
-                findBar_->showResult(textView_->file().state() == ViewedFile::State::Intact
+                findBar_->showResult(readable || viewed.held()
                                          ? FindBar::Result::NotFound
                                          : FindBar::Result::NotFoundInWhatWasRead);
             }

@@ -1,9 +1,11 @@
 #include "ui/viewer/TextView.h"
 
 #include "runtime/CodePage.h"
+#include "runtime/LineEnds.h"
 #include "ui/FileQuery.h"
 #include "ui/MessageBox.h"
 #include "ui/viewer/ViewText.h"
+#include "viewer/TabStops.h"
 #include "viewer/ViewedText.h"
 #include "words/OutcomeWords.h"
 
@@ -23,25 +25,24 @@
 #include <chrono>
 #include <climits>
 #include <new>
-#include <thread>
 
 namespace kolvex::ui {
 
 namespace {
 
-constexpr std::uint64_t kTabWidth = 8;
 constexpr auto kIndexFollowInterval = std::chrono::milliseconds(100);
-
-std::uint64_t nextTabStop(std::uint64_t column) {
-    return (column / kTabWidth + 1) * kTabWidth;
-}
-
-bool isLineEnd(unsigned char code) {
-    return code == '\n' || code == '\r';
-}
 
 int clampedInt(std::uint64_t value) {
     return static_cast<int>(std::min<std::uint64_t>(value, INT_MAX));
+}
+
+QString windows1251Text(std::string_view bytes) {
+    QString text;
+    text.reserve(static_cast<qsizetype>(bytes.size()));
+    for (const char c : bytes) {
+        text.append(QChar(static_cast<char16_t>(fromWindows1251(static_cast<unsigned char>(c)))));
+    }
+    return text;
 }
 
 QString selectionTooLarge(std::uint64_t bytes) {
@@ -56,8 +57,11 @@ QString selectionTooLarge(std::uint64_t bytes) {
 } // namespace
 
 TextView::TextView(QWidget* parent)
-    : QAbstractScrollArea(parent), blockReading_(new FileQuery(this)) {
+    : QAbstractScrollArea(parent), blockReading_(new FileQuery(this)),
+      copying_(new FileQuery(this)), offering_(new FileQuery(this)) {
     blockReading_->setObjectName(QStringLiteral("blockReading"));
+    copying_->setObjectName(QStringLiteral("copying"));
+    offering_->setObjectName(QStringLiteral("offering"));
     setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
     viewport()->setBackgroundRole(QPalette::Base);
     viewport()->setCursor(Qt::IBeamCursor);
@@ -74,6 +78,7 @@ void TextView::setContent(std::string bytes) {
 }
 
 void TextView::setViewedText(std::shared_ptr<ViewedText> text) {
+    dropWaiting();
     text_ = std::move(text);
     anchor_ = cursor_ = 0;
     verticalScrollBar()->setValue(0);
@@ -97,7 +102,31 @@ void TextView::followIndex() {
         indexTimer_.stop();
     }
     updateScrollBars();
+    runWaiting();
     viewport()->update();
+}
+
+void TextView::whenIndexed(std::function<bool()> step) {
+    waiting_.push_back(std::move(step));
+    runWaiting();
+}
+
+void TextView::runWaiting() {
+    // A step may add another behind it.
+    while (!waiting_.empty()) {
+        const std::function<bool()> step = waiting_.front();
+        if (!step()) {
+            break;
+        }
+        waiting_.pop_front();
+    }
+    viewport()->setCursor(waiting_.empty() ? Qt::IBeamCursor : Qt::BusyCursor);
+}
+
+// A click or Ctrl+Home needs no index and puts the caret elsewhere: what waited is moot.
+void TextView::dropWaiting() {
+    waiting_.clear();
+    viewport()->setCursor(Qt::IBeamCursor);
 }
 
 bool TextView::linesComplete() const {
@@ -105,7 +134,28 @@ bool TextView::linesComplete() const {
 }
 
 int TextView::lineCount() const {
-    return clampedInt(text_->index().lineCount());
+    return clampedInt(shownLines());
+}
+
+// Once the file changed or failed, the text ends where what was read of it ends.
+std::uint64_t TextView::shownEnd() const {
+    if (file().state() == ViewedFile::State::Intact) {
+        return file().size();
+    }
+    const LineIndex& index = text_->index();
+    return index.finished() ? file().readableEnd()
+                            : std::min(file().readableEnd(), index.scannedBytes());
+}
+
+// The lines found, up to the one that holds the text's last byte shown.
+std::uint64_t TextView::shownLines() const {
+    const std::uint64_t lines = text_->index().lineCount();
+    if (file().state() == ViewedFile::State::Intact || file().held()) {
+        return lines;
+    }
+    // Found in what is held: nothing more can be read.
+    const std::uint64_t end = shownEnd();
+    return end == 0 ? 1 : std::min(lines, text_->lines().lineOf(end - 1) + 1);
 }
 
 // Calls visit(offset, code) for each byte of the text from offset on, until it returns false or
@@ -113,7 +163,7 @@ int TextView::lineCount() const {
 template <typename Visit> void TextView::walk(std::uint64_t offset, Visit visit) const {
     for (;;) {
         // A paint takes only what is held, and asks for the rest to be read meanwhile.
-        const std::string_view piece = painting_ ? file().heldPiece(offset) : file().piece(offset);
+        const std::string_view piece = heldOnly_ ? file().heldPiece(offset) : file().piece(offset);
         if (piece.empty()) {
             return;
         }
@@ -126,8 +176,12 @@ template <typename Visit> void TextView::walk(std::uint64_t offset, Visit visit)
     }
 }
 
+ViewedLines::Reading TextView::reading() const {
+    return heldOnly_ ? ViewedLines::Reading::HeldOnly : ViewedLines::Reading::AsNeeded;
+}
+
 std::uint64_t TextView::lineStart(std::uint64_t line) const {
-    return text_->lines().lineStart(line).value_or(file().size());
+    return text_->lines().lineStart(line, reading()).value_or(file().size());
 }
 
 std::uint64_t TextView::lineEnd(std::uint64_t start) const {
@@ -143,7 +197,7 @@ std::uint64_t TextView::lineEnd(std::uint64_t start) const {
 }
 
 unsigned char TextView::byteAt(std::uint64_t offset) const {
-    const std::string_view piece = file().piece(offset);
+    const std::string_view piece = heldOnly_ ? file().heldPiece(offset) : file().piece(offset);
     return piece.empty() ? 0 : static_cast<unsigned char>(piece.front());
 }
 
@@ -181,40 +235,45 @@ std::uint64_t TextView::selectionEnd() const {
 }
 
 void TextView::select(std::uint64_t start, std::uint64_t end) {
-    const std::uint64_t size = file().size();
+    const std::uint64_t size = shownEnd();
     anchor_ = std::min(start, size);
     cursor_ = std::min(end, size);
-    // The end first, so that the start shows too when the view can hold both.
-    scrollTo(cursor_, Scroll::ToMiddle);
-    scrollTo(anchor_, Scroll::ToMiddle);
     viewport()->update();
     offerSelection();
+    whenIndexed([this, start = anchor_, end = cursor_] {
+        if (!indexed(end)) {
+            return false;
+        }
+        // The end first, so that the start shows too when the view can hold both.
+        return scrollTo(end, Scroll::ToMiddle) && scrollTo(start, Scroll::ToMiddle);
+    });
 }
 
 void TextView::selectAll() {
     anchor_ = 0;
-    cursor_ = file().size();
+    cursor_ = shownEnd();
     viewport()->update();
     offerSelection();
 }
 
-std::optional<QString> TextView::selectedText() const {
+std::optional<QString> TextView::heldSelection() const {
     const std::uint64_t start = selectionStart();
     const std::uint64_t end = selectionEnd();
-    QString copied;
-    copied.reserve(static_cast<qsizetype>(end - start));
+    std::string bytes;
+    bytes.reserve(static_cast<std::size_t>(end - start));
+    heldOnly_ = true;
     walk(start, [&](std::uint64_t offset, unsigned char code) {
         if (offset == end) {
             return false;
         }
-        copied.append(QChar(static_cast<char16_t>(fromWindows1251(code))));
+        bytes.push_back(static_cast<char>(code));
         return true;
     });
-    // A part that can no longer be read is not copied as if it were the whole.
-    if (static_cast<std::uint64_t>(copied.size()) != end - start) {
+    heldOnly_ = false;
+    if (bytes.size() != end - start) {
         return std::nullopt;
     }
-    return copied;
+    return windows1251Text(bytes);
 }
 
 void TextView::copy() {
@@ -228,68 +287,121 @@ void TextView::copy() {
                         QString::fromUtf8(kolvex::words::kTitle));
         return;
     }
-    try {
-        if (const std::optional<QString> copied = selectedText()) {
-            QGuiApplication::clipboard()->setText(*copied);
-        }
-    } catch (const std::bad_alloc&) {
-        showExclamation(this,
-                        QStringLiteral("Не удалось скопировать выделенное: недостаточно памяти."),
-                        QString::fromUtf8(kolvex::words::kTitle));
-    }
+    putSelection(QClipboard::Clipboard);
 }
 
 // The selection also goes to the primary selection, for a middle click elsewhere, as it is
 // made: silently left out when it is too large or cannot be read.
 void TextView::offerSelection() {
-    QClipboard* clipboard = QGuiApplication::clipboard();
     const std::uint64_t start = selectionStart();
     const std::uint64_t end = selectionEnd();
-    if (!clipboard->supportsSelection() || start == end || end - start > kCopyLimit) {
+    if (!QGuiApplication::clipboard()->supportsSelection() || start == end ||
+        end - start > kCopyLimit) {
         return;
     }
+    putSelection(QClipboard::Selection);
+}
+
+// What is held is put at once; a selection with parts never read is read off the window's
+// thread and put when it comes. A part that can no longer be read is not put as if it were
+// the whole.
+void TextView::putSelection(QClipboard::Mode mode) {
+    const auto put = [this, mode](const SelectedText& selected) {
+        if (selected.text) {
+            QGuiApplication::clipboard()->setText(*selected.text, mode);
+        } else if (selected.outOfMemory && mode == QClipboard::Clipboard) {
+            showExclamation(
+                this, QStringLiteral("Не удалось скопировать выделенное: недостаточно памяти."),
+                QString::fromUtf8(kolvex::words::kTitle));
+        }
+    };
+    FileQuery* reading = mode == QClipboard::Clipboard ? copying_ : offering_;
+    reading->drop();
     try {
-        if (const std::optional<QString> selected = selectedText()) {
-            clipboard->setText(*selected, QClipboard::Selection);
+        if (std::optional<QString> held = heldSelection()) {
+            put({std::move(held), false});
+            return;
         }
     } catch (const std::bad_alloc&) {
+        put({std::nullopt, true});
+        return;
     }
+    reading->ask(
+        [text = text_, start = selectionStart(), end = selectionEnd()] {
+            try {
+                std::string bytes(static_cast<std::size_t>(end - start), '\0');
+                if (text->file().read(start, bytes.data(), bytes.size()) != bytes.size()) {
+                    return SelectedText{};
+                }
+                return SelectedText{windows1251Text(bytes), false};
+            } catch (const std::bad_alloc&) {
+                return SelectedText{std::nullopt, true};
+            }
+        },
+        put);
 }
+
+namespace {
+
+// Where a match is, from the selection on and round the text's end.
+template <typename Text>
+std::optional<std::uint64_t> findAround(const ByteSearch& search, const Text& text,
+                                        std::uint64_t from, std::uint64_t after, bool backward) {
+    if (backward) {
+        const std::optional<std::uint64_t> found = search.previous(text, 0, from);
+        return found ? found : search.previous(text, from, text.size());
+    }
+    const std::optional<std::uint64_t> found = search.next(text, after, text.size());
+    return found ? found : search.next(text, 0, after);
+}
+
+} // namespace
 
 std::function<std::optional<std::uint64_t>()>
 TextView::finder(const std::string& codes, ByteSearch::Case letterCase, bool backward) const {
     const std::uint64_t from = selectionStart();
     const std::uint64_t after = selectionStart() == selectionEnd() ? from : from + 1;
-    return [text = text_, search = ByteSearch(codes, letterCase), from, after, backward] {
-        const ViewedFile& viewed = text->file();
-        const std::uint64_t size = viewed.size();
-        std::optional<std::uint64_t> found;
-        if (backward) {
-            found = search.previous(viewed, 0, from);
-            if (!found && viewed.state() == ViewedFile::State::Intact) {
-                found = search.previous(viewed, from, size);
-            }
-        } else {
-            found = search.next(viewed, after, size);
-            if (!found && viewed.state() == ViewedFile::State::Intact) {
-                found = search.next(viewed, 0, after);
-            }
-        }
-        return found;
-    };
+    ByteSearch search(codes, letterCase);
+    if (file().state() == ViewedFile::State::Intact || file().held()) {
+        return [text = text_, search = std::move(search), from, after, backward] {
+            return findAround(search, text->file(), from, after, backward);
+        };
+    }
+    // The file can no longer be read: what it holds is searched, as it is what is shown.
+    return [held = std::make_shared<const HeldText>(file().heldText(shownEnd())),
+            search = std::move(search), from, after,
+            backward] { return findAround(search, *held, from, after, backward); };
 }
 
-// The line of a byte; for one the line index has not reached yet, it waits until it has.
-std::uint64_t TextView::lineOf(std::uint64_t offset) const {
+// A line end just before the scanned part's end may be a CR whose LF is still to come: the
+// line after it is known only once the index has gone past it. An index stopped by a change or
+// a failure goes no further.
+bool TextView::indexed(std::uint64_t offset) const {
     const LineIndex& index = text_->index();
-    while (!index.finished() && index.scannedBytes() <= offset &&
-           file().state() == ViewedFile::State::Intact) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    return offset == 0 || index.finished() || index.scannedBytes() > offset ||
+           file().state() != ViewedFile::State::Intact;
+}
+
+// The line of a byte; the last line found for one the index has not reached (see indexed).
+std::uint64_t TextView::lineOf(std::uint64_t offset) const {
+    if (!indexed(offset)) {
+        return text_->index().lineCount() - 1;
     }
-    if (!index.finished() && index.scannedBytes() <= offset) {
-        return index.lineCount() - 1;
+    return text_->lines().lineOf(offset, reading());
+}
+
+// A step's work on what is held only: when it needed a block not held, that is read off the
+// window's thread and the step is tried again once it is there.
+template <typename Work> bool TextView::fromHeld(Work work) {
+    heldOnly_ = true;
+    file().takeMissingBlock();
+    work();
+    heldOnly_ = false;
+    if (const std::optional<std::uint64_t> missing = file().takeMissingBlock()) {
+        readBlock(*missing);
+        return false;
     }
-    return text_->lines().lineOf(offset);
+    return true;
 }
 
 std::uint64_t TextView::columnOf(std::uint64_t start, std::uint64_t offset) const {
@@ -327,7 +439,7 @@ std::uint64_t TextView::offsetAt(QPoint point) const {
     const auto top = static_cast<std::uint64_t>(verticalScrollBar()->value());
     const std::uint64_t row =
         point.y() < 0 ? 0 : static_cast<std::uint64_t>(point.y() / lineHeight);
-    const std::uint64_t lines = text_->index().lineCount();
+    const std::uint64_t lines = shownLines();
     const std::uint64_t line = std::min(top + row, lines - 1);
     const qreal x = std::max<qreal>(0, point.x()) / columnWidth() + 0.5;
     // No further than just right of the view, so that a click costs no scan of a long line.
@@ -336,8 +448,15 @@ std::uint64_t TextView::offsetAt(QPoint point) const {
     return offsetInLine(line, column);
 }
 
-void TextView::scrollTo(std::uint64_t offset, Scroll scroll) {
-    const std::uint64_t line = lineOf(offset);
+bool TextView::scrollTo(std::uint64_t offset, Scroll scroll) {
+    std::uint64_t line = 0;
+    std::uint64_t column = 0;
+    if (!fromHeld([&] {
+            line = lineOf(offset);
+            column = columnOf(lineStart(line), offset);
+        })) {
+        return false;
+    }
     // The index may have gone past the line only now.
     updateScrollBars();
     const auto top = static_cast<std::uint64_t>(verticalScrollBar()->value());
@@ -348,48 +467,48 @@ void TextView::scrollTo(std::uint64_t offset, Scroll scroll) {
                                                                : shownRows - 1;
         verticalScrollBar()->setValue(clampedInt(line - std::min(line, above)));
     }
-    const std::uint64_t column = columnOf(lineStart(line), offset);
     const auto left = static_cast<std::uint64_t>(horizontalScrollBar()->value());
     // From the line's start when that shows the byte, else with the byte in the middle.
     if (column < left || column >= left + columns()) {
         horizontalScrollBar()->setValue(
             clampedInt(column < columns() ? 0 : column - columns() / 2));
     }
+    return true;
 }
 
-// Where Shift with a movement key takes the cursor.
-std::uint64_t TextView::moved(const QKeyEvent& event) const {
-    const std::uint64_t size = file().size();
-    const bool control = event.modifiers().testFlag(Qt::ControlModifier);
-    switch (event.key()) {
+// Where Shift with a movement key takes the cursor from cursor.
+std::uint64_t TextView::moved(std::uint64_t cursor, int key,
+                              Qt::KeyboardModifiers modifiers) const {
+    const std::uint64_t size = shownEnd();
+    const bool control = modifiers.testFlag(Qt::ControlModifier);
+    switch (key) {
     case Qt::Key_Left:
-        if (cursor_ == 0) {
+        if (cursor == 0) {
             return 0;
         }
         // A CR LF is one step.
-        return cursor_ >= 2 && byteAt(cursor_ - 1) == '\n' && byteAt(cursor_ - 2) == '\r'
-                   ? cursor_ - 2
-                   : cursor_ - 1;
+        return cursor >= 2 && byteAt(cursor - 1) == '\n' && byteAt(cursor - 2) == '\r' ? cursor - 2
+                                                                                       : cursor - 1;
     case Qt::Key_Right:
-        if (cursor_ >= size) {
+        if (cursor >= size) {
             return size;
         }
-        return byteAt(cursor_) == '\r' && byteAt(cursor_ + 1) == '\n' ? cursor_ + 2 : cursor_ + 1;
+        return byteAt(cursor) == '\r' && byteAt(cursor + 1) == '\n' ? cursor + 2 : cursor + 1;
     case Qt::Key_Home:
-        return control ? 0 : lineStart(lineOf(cursor_));
+        return control ? 0 : lineStart(lineOf(cursor));
     case Qt::Key_End:
-        return control ? size : lineEnd(lineStart(lineOf(cursor_)));
+        return control ? size : lineEnd(lineStart(lineOf(cursor)));
     case Qt::Key_Up:
     case Qt::Key_Down:
     case Qt::Key_PageUp:
     case Qt::Key_PageDown: {
-        const std::uint64_t line = lineOf(cursor_);
-        const std::uint64_t column = columnOf(lineStart(line), cursor_);
-        const auto step = event.key() == Qt::Key_Up || event.key() == Qt::Key_Down
+        const std::uint64_t line = lineOf(cursor);
+        const std::uint64_t column = columnOf(lineStart(line), cursor);
+        const auto step = key == Qt::Key_Up || key == Qt::Key_Down
                               ? std::uint64_t{1}
                               : static_cast<std::uint64_t>(rows());
-        const bool up = event.key() == Qt::Key_Up || event.key() == Qt::Key_PageUp;
-        const std::uint64_t lines = text_->index().lineCount();
+        const bool up = key == Qt::Key_Up || key == Qt::Key_PageUp;
+        const std::uint64_t lines = shownLines();
         if (up ? line == 0 : line + 1 >= lines) {
             return up ? 0 : size;
         }
@@ -398,7 +517,7 @@ std::uint64_t TextView::moved(const QKeyEvent& event) const {
         return offsetInLine(target, column);
     }
     default:
-        return cursor_;
+        return cursor;
     }
 }
 
@@ -417,28 +536,61 @@ void TextView::keyPressEvent(QKeyEvent* event) {
     if (event->modifiers().testFlag(Qt::ShiftModifier) &&
         std::find(std::begin(kMovementKeys), std::end(kMovementKeys), event->key()) !=
             std::end(kMovementKeys)) {
-        // A selection begun by keys alone starts where the view stands.
-        const auto top = static_cast<std::uint64_t>(verticalScrollBar()->value());
-        if (anchor_ == cursor_ && (lineOf(cursor_) < top ||
-                                   lineOf(cursor_) >= top + static_cast<std::uint64_t>(rows()))) {
-            anchor_ = cursor_ = lineStart(top);
-        }
-        cursor_ = moved(*event);
-        scrollTo(cursor_, Scroll::Least);
-        viewport()->update();
-        offerSelection();
+        // The move needs the caret's line, the scroll the line it goes to: a large file's
+        // index may reach either only later.
+        whenIndexed([this, key = event->key(), modifiers = event->modifiers()] {
+            if (!indexed(cursor_)) {
+                return false;
+            }
+            std::uint64_t anchor = anchor_;
+            std::uint64_t cursor = cursor_;
+            if (!fromHeld([&] {
+                    // A selection begun by keys alone starts where the view stands.
+                    const auto top = static_cast<std::uint64_t>(verticalScrollBar()->value());
+                    if (anchor == cursor &&
+                        (lineOf(cursor) < top ||
+                         lineOf(cursor) >= top + static_cast<std::uint64_t>(rows()))) {
+                        anchor = cursor = lineStart(top);
+                    }
+                    cursor = moved(cursor, key, modifiers);
+                })) {
+                return false;
+            }
+            anchor_ = anchor;
+            cursor_ = cursor;
+            viewport()->update();
+            offerSelection();
+            return true;
+        });
+        whenIndexed([this] {
+            if (!indexed(cursor_)) {
+                return false;
+            }
+            return scrollTo(cursor_, Scroll::Least);
+        });
         return;
     }
     // Ctrl+Home and Ctrl+End take the caret to the text's start or end, so that a selection with
     // Shift begins there.
     if ((event->modifiers() & ~Qt::KeypadModifier) == Qt::ControlModifier &&
         (event->key() == Qt::Key_Home || event->key() == Qt::Key_End)) {
-        anchor_ = cursor_ = event->key() == Qt::Key_Home ? 0 : file().size();
-        verticalScrollBar()->setValue(event->key() == Qt::Key_Home
-                                          ? verticalScrollBar()->minimum()
-                                          : verticalScrollBar()->maximum());
-        horizontalScrollBar()->setValue(horizontalScrollBar()->minimum());
-        viewport()->update();
+        if (event->key() == Qt::Key_Home) {
+            dropWaiting();
+            anchor_ = cursor_ = 0;
+            verticalScrollBar()->setValue(verticalScrollBar()->minimum());
+            horizontalScrollBar()->setValue(horizontalScrollBar()->minimum());
+            viewport()->update();
+            return;
+        }
+        // The view follows the lines found until the index has found the last.
+        whenIndexed([this] {
+            anchor_ = cursor_ = shownEnd();
+            updateScrollBars();
+            verticalScrollBar()->setValue(verticalScrollBar()->maximum());
+            horizontalScrollBar()->setValue(horizontalScrollBar()->minimum());
+            viewport()->update();
+            return indexed(cursor_);
+        });
         return;
     }
     QAbstractScrollArea::keyPressEvent(event);
@@ -449,6 +601,7 @@ void TextView::mousePressEvent(QMouseEvent* event) {
         QAbstractScrollArea::mousePressEvent(event);
         return;
     }
+    dropWaiting();
     cursor_ = offsetAt(event->position().toPoint());
     if (!event->modifiers().testFlag(Qt::ShiftModifier)) {
         anchor_ = cursor_;
@@ -487,10 +640,10 @@ void TextView::contextMenuEvent(QContextMenuEvent* event) {
 }
 
 void TextView::paintEvent(QPaintEvent* event) {
-    painting_ = true;
+    heldOnly_ = true;
     file().takeMissingBlock();
     paintLines(event);
-    painting_ = false;
+    heldOnly_ = false;
     if (const std::optional<std::uint64_t> missing = file().takeMissingBlock()) {
         readBlock(*missing);
     }
@@ -522,6 +675,7 @@ void TextView::readBlock(std::uint64_t index) {
                 file().keepBlock(index, std::move(bytes));
                 viewport()->update();
             }
+            runWaiting();
         });
 }
 
@@ -530,7 +684,7 @@ void TextView::paintLines(QPaintEvent* event) {
     painter.fillRect(event->rect(), palette().base());
     painter.setPen(palette().text().color());
     const int lineHeight = fontMetrics().lineSpacing();
-    const std::uint64_t lines = text_->index().lineCount();
+    const std::uint64_t lines = shownLines();
     auto line = static_cast<std::uint64_t>(verticalScrollBar()->value());
     for (int top = 0; top < viewport()->height() && line < lines; top += lineHeight, ++line) {
         const std::optional<std::uint64_t> start =
@@ -610,9 +764,15 @@ std::uint64_t TextView::columns() const {
         std::max(1, static_cast<int>(viewport()->width() / columnWidth())));
 }
 
+// Also when a scroll bar comes or goes: a view that showed the end of every line goes on doing so.
 void TextView::resizeEvent(QResizeEvent* event) {
+    const bool atEnd =
+        linesComplete() && verticalScrollBar()->value() == verticalScrollBar()->maximum();
     QAbstractScrollArea::resizeEvent(event);
     updateScrollBars();
+    if (atEnd) {
+        verticalScrollBar()->setValue(verticalScrollBar()->maximum());
+    }
 }
 
 void TextView::updateScrollBars() {

@@ -1,11 +1,14 @@
 #pragma once
 
 #include "viewer/ByteSearch.h"
+#include "viewer/ViewedLines.h"
 
 #include <QAbstractScrollArea>
+#include <QClipboard>
 #include <QString>
 #include <QTimer>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -63,7 +66,9 @@ public:
 
     // A search for codes after the selection's start (backward: before it), going round the
     // text's end: it gives where the match starts, or nothing. It reads the file and holds what
-    // it needs, so that it can run off the window's thread and outlive the view.
+    // it needs, so that it can run off the window's thread and outlive the view; once the file
+    // can no longer be read, it searches a copy of what the view holds (std::bad_alloc when the
+    // memory runs out).
     std::function<std::optional<std::uint64_t>()>
     finder(const std::string& codes, ByteSearch::Case letterCase, bool backward) const;
 
@@ -84,18 +89,36 @@ private:
     std::uint64_t offsetAt(QPoint point) const;
     std::uint64_t offsetInLine(std::uint64_t line, std::uint64_t column) const;
     std::uint64_t columnOf(std::uint64_t lineStart, std::uint64_t offset) const;
+    // Whether the line index has gone past offset, so that lineOf gives its line.
+    bool indexed(std::uint64_t offset) const;
     std::uint64_t lineOf(std::uint64_t offset) const;
+    std::uint64_t shownEnd() const;
+    std::uint64_t shownLines() const;
     std::uint64_t lineStart(std::uint64_t line) const;
     std::uint64_t lineEnd(std::uint64_t lineStart) const;
     unsigned char byteAt(std::uint64_t offset) const;
-    std::uint64_t moved(const QKeyEvent& event) const;
+    std::uint64_t moved(std::uint64_t cursor, int key, Qt::KeyboardModifiers modifiers) const;
+    // Does step now, or once the steps before it are done and it can be: a step that needs a line
+    // the index has not reached yet returns false and is tried again as the index grows, the
+    // window going on meanwhile.
+    void whenIndexed(std::function<bool()> step);
+    void runWaiting();
+    void dropWaiting();
     // How far to scroll to a byte out of sight: as little as shows it, or to the view's middle.
     enum class Scroll { Least, ToMiddle };
-    void scrollTo(std::uint64_t offset, Scroll scroll);
+    // False when it waits for a block to be read.
+    bool scrollTo(std::uint64_t offset, Scroll scroll);
+    template <typename Work> bool fromHeld(Work work);
+    ViewedLines::Reading reading() const;
     qreal columnWidth() const;
-    // The selected bytes as their Windows-1251 characters; nothing when a part cannot be read.
-    std::optional<QString> selectedText() const;
+    // The selected bytes as their Windows-1251 characters, if the file holds them all.
+    std::optional<QString> heldSelection() const;
     void offerSelection();
+    struct SelectedText {
+        std::optional<QString> text; // nothing when a part cannot be read
+        bool outOfMemory = false;
+    };
+    void putSelection(QClipboard::Mode mode);
     int rows() const;
     std::uint64_t columns() const;
     void updateScrollBars();
@@ -104,10 +127,14 @@ private:
     std::shared_ptr<ViewedText> text_;
     FileQuery* blockReading_;
     std::uint64_t readingBlock_ = 0;
-    bool painting_ = false; // a paint reads nothing: it shows what is held
+    FileQuery* copying_;
+    FileQuery* offering_;
+    // Walks take only what is held: a paint reads nothing, it shows what is held.
+    mutable bool heldOnly_ = false;
     std::uint64_t anchor_ = 0;
     std::uint64_t cursor_ = 0;
     QTimer indexTimer_;
+    std::deque<std::function<bool()>> waiting_;
 };
 
 } // namespace kolvex::ui
