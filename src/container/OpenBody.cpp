@@ -3,6 +3,7 @@
 #include "container/BodyLayout.h"
 #include "container/SealedReader.h"
 #include "runtime/Generator.h"
+#include "runtime/LineEnds.h"
 
 #include <cstring>
 #include <optional>
@@ -16,7 +17,7 @@ using namespace body;
 constexpr unsigned kDamaged = 1;
 constexpr unsigned kLaidOutOtherwise = 2;
 
-bool isLineEnd(const char* at) {
+bool isCrLfAt(const char* at) {
     return std::memcmp(at, kLineEnd.data(), kLineEnd.size()) == 0;
 }
 
@@ -28,14 +29,14 @@ std::optional<std::size_t> unwrap(char* text, std::size_t n) {
     std::size_t from = 0;
     std::size_t to = 0;
     for (; n - from >= line && firstLineEnd(text + from, kLineWidth) == kLineWidth &&
-           isLineEnd(text + from + kLineWidth);
+           isCrLfAt(text + from + kLineWidth);
          from += line, to += kLineWidth) {
         std::memmove(text + to, text + from, kLineWidth);
     }
     if (from < n) {
         // Only a last block ends so: in a full one, what is left is whole lines of bytes.
         const std::size_t rest = n - from;
-        if (rest < kLineEnd.size() || rest > line || !isLineEnd(text + n - kLineEnd.size()) ||
+        if (rest < kLineEnd.size() || rest > line || !isCrLfAt(text + n - kLineEnd.size()) ||
             firstLineEnd(text + from, rest - kLineEnd.size()) != rest - kLineEnd.size()) {
             return std::nullopt;
         }

@@ -1,7 +1,6 @@
 #pragma once
 
 #include "files/InputFile.h"
-#include "runtime/LineEnds.h" // firstLineEnd, for reading the lines
 
 #include <cstddef>
 #include <cstdint>
