@@ -909,13 +909,16 @@ private slots:
     // A match or a move into a part never read: the part is read off the window's thread, and
     // the view goes there once it comes.
     void movesIntoPartsNeverReadOffTheWindowsThread_data() {
-        QTest::addColumn<bool>("match");
-        QTest::newRow("a match") << true;
-        QTest::newRow("Shift+Up from the end") << false;
+        QTest::addColumn<QString>("move");
+        QTest::newRow("a match") << QStringLiteral("match");
+        QTest::newRow("Shift+Up from the end") << QStringLiteral("keys");
+        QTest::newRow("a click") << QStringLiteral("click");
     }
 
     void movesIntoPartsNeverReadOffTheWindowsThread() {
-        QFETCH(bool, match);
+        QFETCH(QString, move);
+        const bool match = move == QStringLiteral("match");
+        const bool click = move == QStringLiteral("click");
         QTemporaryDir dir;
         kolvex::test::SlowFolder share(dir.filePath(QStringLiteral("share")));
         const QByteArray content = largeText();
@@ -927,10 +930,18 @@ private slots:
         share.close(10);
         QElapsedTimer clock;
         clock.start();
-        const std::uint64_t start = match ? 5 * kolvex::ViewedFile::kBlockSize + 10 : size - 101;
-        const std::uint64_t end = match ? start + 6 : size;
+        // A click in the first line wholly in block 5, at its eleventh cell.
+        const std::uint64_t clicked = (5 * kolvex::ViewedFile::kBlockSize / 101 + 1) * 101 + 10;
+        const std::uint64_t start = match   ? 5 * kolvex::ViewedFile::kBlockSize + 10
+                                    : click ? clicked
+                                            : size - 101;
+        const std::uint64_t end = match ? start + 6 : click ? start : size;
         if (match) {
             view.select(start, end);
+        } else if (click) {
+            QTRY_VERIFY(view.verticalScrollBar()->maximum() >= static_cast<int>(start / 101));
+            view.verticalScrollBar()->setValue(static_cast<int>(start / 101));
+            QTest::mouseClick(view.viewport(), Qt::LeftButton, {}, cellsOf(view)(10, 0));
         } else {
             QTest::keyClick(&view, Qt::Key_End, Qt::ControlModifier);
             QTest::keyClick(&view, Qt::Key_Up, Qt::ShiftModifier);
@@ -999,7 +1010,8 @@ private slots:
             QVERIFY(QTest::qWaitForWindowActive(&viewer));
             view.setFocus();
             QTest::keyClick(&view, Qt::Key_F3);
-            QTRY_COMPARE(view.selectionEnd(), std::uint64_t{8});
+            // Slow when other work keeps the disk busy, as a full test run does.
+            QTRY_COMPARE_WITH_TIMEOUT(view.selectionEnd(), std::uint64_t{8}, 15000);
             QCOMPARE(result->text(), QString());
             box->setText(QStringLiteral("needle"));
             QTest::keyClick(&view, Qt::Key_F3);

@@ -602,16 +602,28 @@ void TextView::mousePressEvent(QMouseEvent* event) {
         return;
     }
     dropWaiting();
-    cursor_ = offsetAt(event->position().toPoint());
-    if (!event->modifiers().testFlag(Qt::ShiftModifier)) {
-        anchor_ = cursor_;
-    }
-    viewport()->update();
+    // The line clicked may lie in a block never read, shown blank: the click waits for it.
+    whenIndexed([this, point = event->position().toPoint(),
+                 extend = event->modifiers().testFlag(Qt::ShiftModifier)] {
+        std::uint64_t cursor = 0;
+        if (!fromHeld([&] { cursor = offsetAt(point); })) {
+            return false;
+        }
+        cursor_ = cursor;
+        if (!extend) {
+            anchor_ = cursor_;
+        }
+        viewport()->update();
+        return true;
+    });
 }
 
 void TextView::mouseReleaseEvent(QMouseEvent* event) {
     if (event->button() == Qt::LeftButton) {
-        offerSelection();
+        whenIndexed([this] {
+            offerSelection();
+            return true;
+        });
     }
     QAbstractScrollArea::mouseReleaseEvent(event);
 }
@@ -627,8 +639,12 @@ void TextView::mouseMoveEvent(QMouseEvent* event) {
     } else if (point.y() >= viewport()->height()) {
         verticalScrollBar()->setValue(verticalScrollBar()->value() + 1);
     }
-    cursor_ = offsetAt(point);
-    viewport()->update();
+    // Over a block never read the selection follows once the block is there and the mouse moves.
+    std::uint64_t cursor = 0;
+    if (waiting_.empty() && fromHeld([&] { cursor = offsetAt(point); })) {
+        cursor_ = cursor;
+        viewport()->update();
+    }
 }
 
 void TextView::contextMenuEvent(QContextMenuEvent* event) {
