@@ -981,6 +981,8 @@ private slots:
             kolvex::ui::TextView& view = textArea(viewer);
             auto* notice = viewer.findChild<QLabel*>(QStringLiteral("lblChanged"));
             QVERIFY(notice);
+            // Lines are shown as far as they were found before the change: all of them here.
+            QTRY_VERIFY(view.linesComplete());
             const QString firstLine = view.lineText(0);
             QVERIFY(!notice->isVisible());
             QFile file(path);
@@ -1010,8 +1012,7 @@ private slots:
             QVERIFY(QTest::qWaitForWindowActive(&viewer));
             view.setFocus();
             QTest::keyClick(&view, Qt::Key_F3);
-            // Slow when other work keeps the disk busy, as a full test run does.
-            QTRY_COMPARE_WITH_TIMEOUT(view.selectionEnd(), std::uint64_t{8}, 15000);
+            QTRY_COMPARE(view.selectionEnd(), std::uint64_t{8});
             QCOMPARE(result->text(), QString());
             box->setText(QStringLiteral("needle"));
             QTest::keyClick(&view, Qt::Key_F3);
