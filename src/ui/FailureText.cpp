@@ -35,4 +35,9 @@ QString describeViewNotStarted() {
     return QStringLiteral("Не удалось открыть просмотр: %1.").arg(systemReason(EAGAIN));
 }
 
+QString describeFolderNotListed(const std::string& path, int error) {
+    return QStringLiteral("Не удалось открыть папку «%1»: %2.")
+        .arg(shownPath(path), systemReason(error));
+}
+
 } // namespace kolvex::ui

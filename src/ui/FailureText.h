@@ -4,6 +4,7 @@
 #include "files/FileError.h"
 
 #include <QString>
+#include <string>
 
 namespace kolvex::ui {
 
@@ -23,5 +24,8 @@ QString describeLeftovers(const std::vector<Leftover>& leftovers);
 
 // The viewer could not start reading the file on a thread of its own.
 QString describeViewNotStarted();
+
+// The file dialog could not list a folder (error: the system's errno).
+QString describeFolderNotListed(const std::string& path, int error);
 
 } // namespace kolvex::ui

@@ -148,18 +148,12 @@ void FileDialog::go(const std::string& path, bool fileWanted) {
             } else if (fileWanted) {
                 choose(path);
             } else {
-                showExclamation(this,
-                                QStringLiteral("Не удалось открыть папку «%1»: %2.")
-                                    .arg(shownPath(path), systemReason(listing.error)),
-                                windowTitle());
+                showExclamation(this, describeFolderNotListed(path, listing.error), windowTitle());
                 lookIn_->setText(shownPath(folder_));
             }
         });
     if (!asked) {
-        showExclamation(this,
-                        QStringLiteral("Не удалось открыть папку «%1»: %2.")
-                            .arg(shownPath(path), systemReason(EAGAIN)),
-                        windowTitle());
+        showExclamation(this, describeFolderNotListed(path, EAGAIN), windowTitle());
     }
 }
 
