@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <exception>
 #include <memory>
@@ -26,6 +27,21 @@ constexpr std::size_t kPage = 4096;
 constexpr std::size_t kBlocksPerGroup = 8;
 // Groups circulating: one being read, one being transformed, one being written.
 constexpr std::size_t kGroups = 3;
+
+// Waking a thread that sleeps costs the waker tens of microseconds on some machines (virtual ones
+// above all), and the sleeper as long again to start: more than the kernel takes to copy a group.
+// So a thread that has a CPU to itself first watches for what it waits for, about as long as a
+// group takes to be written at disk speed, and only then sleeps.
+constexpr std::chrono::microseconds kWatch{500};
+
+// Lets the other hyperthread of the core run while this one watches.
+inline void pauseWatching() {
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_ia32_pause();
+#elif defined(__aarch64__)
+    asm volatile("yield");
+#endif
+}
 
 std::size_t pagesFor(std::size_t bytes) {
     return (bytes + kPage - 1) / kPage * kPage;
@@ -63,7 +79,7 @@ struct Group {
     std::size_t count = 0;             // blocks read
     bool last = false;                 // the run's last group
     std::atomic<std::size_t> done = 0; // blocks transformed
-    bool free = true;                  // written, or never read; under the ring's lock
+    std::atomic<bool> free = true;     // written, or never read; changed under the ring's lock
 
     // Reads the next blocks; the last of the run is the first shorter than the rest, maybe empty.
     void fill(const ReadBytes& read, std::size_t capacity, std::uint64_t first) {
@@ -140,12 +156,13 @@ RingEnd inTurn(const RingOptions& options, const ReadBytes& read, const Transfor
 }
 
 // The reader, the workers and the writer around a ring of groups: group k lives in slot
-// k % kGroups from its reading until its writing. A thread is woken only when it waits, and the
-// writer and the reader once a group.
+// k % kGroups from its reading until its writing. A thread is woken only when it sleeps, and the
+// writer and the reader at most once a group.
 class Threads {
 public:
     Threads(const RingOptions& options, const TransformBlock& transform)
-        : options_(options), transform_(transform) {
+        : options_(options), transform_(transform),
+          watches_(usableCpus() >= options.threads + 2) { // the workers, the reader, the writer
         for (std::size_t i = 0; i < kGroups; ++i) {
             groups_.push_back(std::make_unique<Group>(options.inCapacity, options.outCapacity));
         }
@@ -193,6 +210,22 @@ private:
         }
     }
 
+    // Returns once ready() holds or, when this run watches, a while has passed.
+    template <typename Ready> void watch(Ready ready) const {
+        if (!watches_) {
+            return;
+        }
+        const auto end = std::chrono::steady_clock::now() + kWatch;
+        do {
+            for (int i = 0; i < 64; ++i) {
+                if (ready()) {
+                    return;
+                }
+                pauseWatching();
+            }
+        } while (std::chrono::steady_clock::now() < end);
+    }
+
     void stop() {
         {
             const std::lock_guard lock(mutex_);
@@ -207,6 +240,7 @@ private:
         try {
             for (std::uint64_t k = 0;; ++k) {
                 Group& group = slot(k);
+                watch([&] { return group.free || stopped_; });
                 {
                     std::unique_lock lock(mutex_);
                     while (!stopped_ && !group.free) {
@@ -253,6 +287,12 @@ private:
                 claimed = nextBlock_.compare_exchange_weak(k, k + 1);
             }
             if (!claimed) {
+                watch([this] {
+                    return nextBlock_.load() < blocksRead_.load() || readerDone_ || stopped_;
+                });
+                if (nextBlock_.load() < blocksRead_.load()) {
+                    continue;
+                }
                 std::unique_lock lock(mutex_);
                 while (!stopped_ && nextBlock_.load() == blocksRead_.load() && !readerDone_) {
                     ++idleWorkers_;
@@ -286,11 +326,14 @@ private:
         Written written(options_);
         for (std::uint64_t k = 0;; ++k) {
             Group& group = slot(k);
+            // Every group holds a block at least: the group is read once the count passes it.
+            const auto finished = [&] {
+                return blocksRead_ > k * kBlocksPerGroup && group.done == group.count;
+            };
+            watch([&] { return finished() || stopped_; });
             {
                 std::unique_lock lock(mutex_);
-                // Every group holds a block at least: the group is read once the count passes it.
-                while (!stopped_ &&
-                       !(blocksRead_ > k * kBlocksPerGroup && group.done == group.count)) {
+                while (!stopped_ && !finished()) {
                     writerWaits_ = true;
                     finished_.wait(lock);
                     writerWaits_ = false;
@@ -314,6 +357,7 @@ private:
 
     const RingOptions& options_;
     const TransformBlock& transform_;
+    const bool watches_; // when every thread of the run has a CPU of its own
     std::vector<std::unique_ptr<Group>> groups_;
 
     std::mutex mutex_;
@@ -324,10 +368,10 @@ private:
     std::atomic<std::uint64_t> blocksRead_ = 0;
     std::atomic<unsigned> idleWorkers_ = 0;
     std::atomic<std::uint64_t> nextBlock_ = 0;
+    std::atomic<bool> readerDone_ = false;
+    std::atomic<bool> stopped_ = false;
     bool readerWaits_ = false;
     bool writerWaits_ = false;
-    bool readerDone_ = false;
-    bool stopped_ = false;
     std::exception_ptr readFailure_;
 };
 

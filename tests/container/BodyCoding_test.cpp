@@ -184,18 +184,56 @@ const std::size_t kSizes[] = {0,
                               16 * kBlock,
                               41 * kBlock};
 
-class BodyThreads : public test::TempFolder, public testing::WithParamInterface<unsigned> {
+// The first CPUs, up to count, that the process may run on.
+cpu_set_t firstCpus(int count) {
+    cpu_set_t all;
+    CPU_ZERO(&all);
+    (void)::sched_getaffinity(0, sizeof all, &all);
+    cpu_set_t first;
+    CPU_ZERO(&first);
+    for (std::size_t cpu = 0; cpu < CPU_SETSIZE && CPU_COUNT(&first) < count; ++cpu) {
+        if (CPU_ISSET(cpu, &all)) {
+            CPU_SET(cpu, &first);
+        }
+    }
+    return first;
+}
+
+struct Threading {
+    unsigned threads = 1;
+    int cpus = 0; // the CPUs the run may use, all when 0
+};
+
+// Runs on threads that have a CPU each watch a while for what they wait for before they sleep;
+// on fewer CPUs they sleep at once. The rows on two CPUs take the second way on any machine.
+class BodyThreads : public test::TempFolder, public testing::WithParamInterface<Threading> {
 protected:
+    void SetUp() override {
+        TempFolder::SetUp();
+        ASSERT_EQ(::sched_getaffinity(0, sizeof all_, &all_), 0);
+        if (GetParam().cpus > 0) {
+            const cpu_set_t given = firstCpus(GetParam().cpus);
+            ASSERT_EQ(::sched_setaffinity(0, sizeof given, &given), 0);
+        }
+    }
+    void TearDown() override {
+        EXPECT_EQ(::sched_setaffinity(0, sizeof all_, &all_), 0);
+        TempFolder::TearDown();
+    }
+
     Seen sealed(const std::string& content, Options options = {}) {
-        options.threads = GetParam();
+        options.threads = GetParam().threads;
         return BodyRun(options).seal(content);
     }
     Seen opened(const std::string& sealedFile, Options options = {}) {
-        options.threads = GetParam();
+        options.threads = GetParam().threads;
         const fs::path path = file("sealed");
         test::writeFile(path, sealedFile);
         return BodyRun(options).open(path, contentSize(sealedFile.size()));
     }
+
+private:
+    cpu_set_t all_{};
 };
 
 TEST_P(BodyThreads, SealsToTheBytesOfOnePassOverTheWholeText) {
@@ -329,22 +367,21 @@ TEST_P(BodyThreads, AFailingReadOrWriteComesOutOfTheRun) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Threads, BodyThreads, testing::Values(1u, 2u, 3u, 8u),
-                         [](const testing::TestParamInfo<unsigned>& threads) {
-                             return std::to_string(threads.param);
+INSTANTIATE_TEST_SUITE_P(Threads, BodyThreads,
+                         testing::Values(Threading{1}, Threading{2}, Threading{3}, Threading{8},
+                                         Threading{2, 2}, Threading{8, 2}),
+                         [](const testing::TestParamInfo<Threading>& row) {
+                             const std::string threads = std::to_string(row.param.threads);
+                             return row.param.cpus == 0
+                                        ? threads
+                                        : threads + "On" + std::to_string(row.param.cpus) + "Cpus";
                          });
 
 // The default starts no more workers than the CPUs the process may use.
 TEST(BodyDefaultThreads, FollowTheCpusGiven) {
     cpu_set_t all;
     ASSERT_EQ(::sched_getaffinity(0, sizeof all, &all), 0);
-    cpu_set_t two;
-    CPU_ZERO(&two);
-    for (std::size_t cpu = 0; cpu < CPU_SETSIZE && CPU_COUNT(&two) < 2; ++cpu) {
-        if (CPU_ISSET(cpu, &all)) {
-            CPU_SET(cpu, &two);
-        }
-    }
+    const cpu_set_t two = firstCpus(2);
     if (CPU_COUNT(&two) < 2) {
         GTEST_SKIP() << "fewer than two CPUs";
     }
