@@ -162,7 +162,7 @@ class Threads {
 public:
     Threads(const RingOptions& options, const TransformBlock& transform)
         : options_(options), transform_(transform),
-          watches_(usableCpus() >= options.threads + 2) { // the workers, the reader, the writer
+          watches_(usableCpus() >= options.threads + 1) { // the workers, the reader, the writer
         for (std::size_t i = 0; i < kGroups; ++i) {
             groups_.push_back(std::make_unique<Group>(options.inCapacity, options.outCapacity));
         }
@@ -176,7 +176,7 @@ public:
         std::optional<RingEnd> end;
         std::exception_ptr failure;
         try {
-            while (threads.size() < options_.threads && start(threads, [this] { work(); })) {
+            while (threads.size() + 1 < options_.threads && start(threads, [this] { work(); })) {
             }
             if (!threads.empty() && start(threads, [this, &read] { readAll(read); })) {
                 end = writeAll(write);
@@ -281,44 +281,53 @@ private:
     // block, and by the worker that finishes a group, to wake the writer if it waits for it.
     void work() {
         for (;;) {
-            std::uint64_t k = nextBlock_.load();
-            bool claimed = false;
-            while (!claimed && k < blocksRead_.load()) {
-                claimed = nextBlock_.compare_exchange_weak(k, k + 1);
-            }
-            if (!claimed) {
-                watch([this] {
-                    return nextBlock_.load() < blocksRead_.load() || readerDone_ || stopped_;
-                });
-                if (nextBlock_.load() < blocksRead_.load()) {
-                    continue;
-                }
-                std::unique_lock lock(mutex_);
-                while (!stopped_ && nextBlock_.load() == blocksRead_.load() && !readerDone_) {
-                    ++idleWorkers_;
-                    filled_.wait(lock);
-                    --idleWorkers_;
-                }
-                if (stopped_ || nextBlock_.load() == blocksRead_.load()) {
-                    return;
-                }
+            if (transformNext(UINT64_MAX)) {
                 continue;
             }
-            // Woken one by one, each by the one before, rather than all fighting for the lock.
-            if (k + 1 < blocksRead_.load() && idleWorkers_.load() > 0) {
-                filled_.notify_one();
+            watch([this] {
+                return nextBlock_.load() < blocksRead_.load() || readerDone_ || stopped_;
+            });
+            if (nextBlock_.load() < blocksRead_.load()) {
+                continue;
             }
-            Group& group = slot(k / kBlocksPerGroup);
-            transform_(group.blocks[k % kBlocksPerGroup]);
-            // Once its last block is counted, the group may be written and read into again.
-            const std::size_t count = group.count;
-            if (group.done.fetch_add(1) + 1 == count) {
-                const std::lock_guard lock(mutex_);
-                if (writerWaits_) {
-                    finished_.notify_one(); // the writer waits for whole groups only
-                }
+            std::unique_lock lock(mutex_);
+            while (!stopped_ && nextBlock_.load() == blocksRead_.load() && !readerDone_) {
+                ++idleWorkers_;
+                filled_.wait(lock);
+                --idleWorkers_;
+            }
+            if (stopped_ || nextBlock_.load() == blocksRead_.load()) {
+                return;
             }
         }
+    }
+
+    // Claims the next block read if it lies before end, transforms it and counts it done; false
+    // when there is none to claim.
+    bool transformNext(std::uint64_t end) {
+        std::uint64_t k = nextBlock_.load();
+        bool claimed = false;
+        while (!claimed && k < std::min(end, blocksRead_.load())) {
+            claimed = nextBlock_.compare_exchange_weak(k, k + 1);
+        }
+        if (!claimed) {
+            return false;
+        }
+        // Woken one by one, each by the one before, rather than all fighting for the lock.
+        if (k + 1 < blocksRead_.load() && idleWorkers_.load() > 0) {
+            filled_.notify_one();
+        }
+        Group& group = slot(k / kBlocksPerGroup);
+        transform_(group.blocks[k % kBlocksPerGroup]);
+        // Once its last block is counted, the group may be written and read into again.
+        const std::size_t count = group.count;
+        if (group.done.fetch_add(1) + 1 == count) {
+            const std::lock_guard lock(mutex_);
+            if (writerWaits_) {
+                finished_.notify_one(); // the writer waits for whole groups only
+            }
+        }
+        return true;
     }
 
     // Writes the groups in file order while the next ones are read and transformed.
@@ -330,6 +339,10 @@ private:
             const auto finished = [&] {
                 return blocksRead_ > k * kBlocksPerGroup && group.done == group.count;
             };
+            // Rather than wait while blocks of its group are left to transform, the writer takes
+            // them itself: where the threads share too few CPUs, the workers are behind.
+            while (!finished() && !stopped_ && transformNext((k + 1) * kBlocksPerGroup)) {
+            }
             watch([&] { return finished() || stopped_; });
             {
                 std::unique_lock lock(mutex_);

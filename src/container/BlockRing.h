@@ -32,7 +32,7 @@ using TransformBlock = std::function<void(Block&)>;
 struct RingOptions {
     std::size_t inCapacity = 0;  // bytes read into a block; a shorter block ends the run
     std::size_t outCapacity = 0; // bytes a transform may put in a block's out
-    unsigned threads = 1;
+    unsigned threads = 1;        // that transform blocks, the calling thread among them
     const Progress& progress;
     std::uint64_t total = 0; // progress's total, an estimate
     std::uint64_t done = 0;  // progress's count before this run
@@ -46,7 +46,8 @@ struct RingEnd {
 };
 
 // Reads blocks, has them transformed and writes them in order: one reader thread, workers that
-// each transform a block, the writer on the calling thread. A fixed number of blocks circulate,
+// each transform a block, and the writer on the calling thread, which transforms blocks too while
+// those of the group it is to write next are left over. A fixed number of blocks circulate,
 // read and written several at a time, so memory stays flat and the threads seldom wait for one
 // another. With one thread, or where no thread can be started, everything runs in turn on the
 // calling thread, in the same reads and writes. Every write but the last is of whole blocks;
