@@ -190,8 +190,8 @@ __attribute__((target("ssse3"))) void stretchUnitSsse3(const unsigned char* in, 
     for (std::size_t g = 0; g < 16; g += 4) {
         store(out + 4 * g, stretchFour(in + 3 * g, spread));
     }
-    store(out + 64, _mm_or_si128(_mm_shuffle_epi8(stretchFour(in + 48, spread), breakAt6()),
-                                 lineEndAt(6)));
+    store(out + 64,
+          _mm_or_si128(_mm_shuffle_epi8(stretchFour(in + 48, spread), breakAt6()), lineEndAt(6)));
     for (std::size_t g = 18; g < 30; g += 4) {
         store(out + 4 * g + 2, stretchFour(in + 3 * g, spread));
     }
@@ -204,23 +204,21 @@ __attribute__((target("avx2"))) inline __m256i lanes(__m128i high, __m128i low) 
     return _mm256_set_m128i(high, low);
 }
 
-__attribute__((target("avx2"))) inline __m256i stretchEight(const unsigned char* high,
-                                                           const unsigned char* low,
-                                                           __m256i spread) {
-    return stretchLanes(_mm256_shuffle_epi8(
-        _mm256_loadu2_m128i(reinterpret_cast<const __m128i*>(high),
-                            reinterpret_cast<const __m128i*>(low)),
-        spread));
+__attribute__((target("avx2"))) inline __m256i
+stretchEight(const unsigned char* high, const unsigned char* low, __m256i spread) {
+    return stretchLanes(
+        _mm256_shuffle_epi8(_mm256_loadu2_m128i(reinterpret_cast<const __m128i*>(high),
+                                                reinterpret_cast<const __m128i*>(low)),
+                            spread));
 }
 
 __attribute__((target("avx2"))) void stretchUnitAvx2(const unsigned char* in, char* out) {
     const __m256i spread = _mm256_broadcastsi128_si256(spreadFrom0());
     store(out, stretchEight(in + 12, in, spread));
     store(out + 32, stretchEight(in + 36, in + 24, spread));
-    const __m256i around =
-        _mm256_or_si256(_mm256_shuffle_epi8(stretchEight(in + 54, in + 48, spread),
-                                            lanes(unchanged(), breakAt6())),
-                        lanes(_mm_setzero_si128(), lineEndAt(6)));
+    const __m256i around = _mm256_or_si256(
+        _mm256_shuffle_epi8(stretchEight(in + 54, in + 48, spread), lanes(unchanged(), breakAt6())),
+        lanes(_mm_setzero_si128(), lineEndAt(6)));
     store(out + 64, _mm256_castsi256_si128(around));
     store(out + 74, _mm256_extracti128_si256(around, 1));
     store(out + 90, stretchEight(in + 78, in + 66, spread));

@@ -59,7 +59,7 @@ public:
         auto* codes = reinterpret_cast<unsigned char*>(out);
         char* text = block.in;
         std::size_t length = block.inLength; // bytes of lines, then characters
-        std::size_t n = 0; // codes of the whole units
+        std::size_t n = 0;                   // codes of the whole units
         if (lined_) {
             // A unit that fails may be laid out otherwise or damaged: the character-by-character
             // path tells which, from this block on.
