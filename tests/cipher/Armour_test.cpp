@@ -203,8 +203,10 @@ private:
 // line's end among them, in each of its lanes.
 TEST_P(UnitArmour, StretchGivesTheLinesAndShrinkTheCodesBack) {
     std::mt19937 rng(15);
+    constexpr std::size_t kRandom = 500;
     std::vector<std::vector<unsigned char>> units;
-    for (int i = 0; i < 500; ++i) {
+    units.reserve(kRandom + 256 * kUnitCodes);
+    for (std::size_t i = 0; i < kRandom; ++i) {
         units.push_back(randomCodes(rng, kUnitCodes));
     }
     for (std::size_t at = 0; at < kUnitCodes; ++at) {
