@@ -1,5 +1,6 @@
 // Throughput of the cipher's three passes over 64 MiB, beside memcpy of the same size, so the
-// figures read as ratios; and of the stream XOR and the armour in each version this CPU runs.
+// figures read as ratios; and of the stream XOR and the armour in each version this CPU runs,
+// the armour also in whole units with their line ends.
 #include "cipher/Armour.h"
 #include "cipher/Cipher.h"
 #include "runtime/Generator.h"
@@ -176,6 +177,51 @@ void BM_ShrinkVersion(benchmark::State& state) {
     state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(kSize));
 }
 
+// Whole units, a block of 500 in cache, into their lines and back, as sealing's and opening's
+// workers armour them.
+constexpr std::size_t kUnits = 500;
+
+void BM_StretchUnitsVersion(benchmark::State& state) {
+    const auto simd = static_cast<kolvex::Simd>(state.range(0));
+    const std::string plain = randomBytes(kUnits * kolvex::armour::kUnitCodes);
+    std::string lines(kUnits * kolvex::armour::kUnitBytes, '\0');
+    for (auto _ : state) {
+        for (std::size_t u = 0; u < kUnits; ++u) {
+            kolvex::armour::stretchUnit(reinterpret_cast<const unsigned char*>(plain.data()) +
+                                            u * kolvex::armour::kUnitCodes,
+                                        lines.data() + u * kolvex::armour::kUnitBytes, simd);
+        }
+        benchmark::ClobberMemory();
+    }
+    state.SetLabel(kolvex::simdName(simd));
+    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(plain.size()));
+}
+
+void BM_ShrinkUnitsVersion(benchmark::State& state) {
+    const auto simd = static_cast<kolvex::Simd>(state.range(0));
+    const std::string plain = randomBytes(kUnits * kolvex::armour::kUnitCodes);
+    std::string lines(kUnits * kolvex::armour::kUnitBytes, '\0');
+    for (std::size_t u = 0; u < kUnits; ++u) {
+        kolvex::armour::stretchUnit(reinterpret_cast<const unsigned char*>(plain.data()) +
+                                        u * kolvex::armour::kUnitCodes,
+                                    lines.data() + u * kolvex::armour::kUnitBytes);
+    }
+    std::string codes(plain.size(), '\0');
+    for (auto _ : state) {
+        bool fits = true;
+        for (std::size_t u = 0; u < kUnits; ++u) {
+            fits &= kolvex::armour::shrinkUnit(lines.data() + u * kolvex::armour::kUnitBytes,
+                                               reinterpret_cast<unsigned char*>(codes.data()) +
+                                                   u * kolvex::armour::kUnitCodes,
+                                               simd);
+        }
+        benchmark::DoNotOptimize(fits);
+        benchmark::ClobberMemory();
+    }
+    state.SetLabel(kolvex::simdName(simd));
+    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(plain.size()));
+}
+
 // Every version this CPU runs.
 std::vector<int> supportedVersions() {
     std::vector<int> supported;
@@ -210,6 +256,8 @@ BENCHMARK(BM_StreamXorVersion)
     ->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_StretchVersion)->Apply(versions)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ShrinkVersion)->Apply(versions)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StretchUnitsVersion)->Apply(versions)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ShrinkUnitsVersion)->Apply(versions)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Memcpy)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CopyToNewText)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DoXor)->Unit(benchmark::kMillisecond);

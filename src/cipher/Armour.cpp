@@ -3,6 +3,7 @@
 #include "cipher/ArmourVectors.h"
 
 #include <cstdint>
+#include <cstring>
 
 namespace kolvex::armour {
 namespace {
@@ -68,6 +69,30 @@ bool shrinkScalar(const char* in, std::size_t length, unsigned char* out) {
     return inside;
 }
 
+constexpr std::size_t kLine = kUnitLineWidth + kUnitLineEnd.size();
+
+// The unit's references: the whole groups armoured in one text, the lines cut from it.
+void stretchUnitScalar(const unsigned char* in, char* out) {
+    char characters[2 * kUnitLineWidth];
+    stretchScalar(in, kUnitCodes, characters);
+    for (std::size_t line = 0; line < 2; ++line) {
+        std::memcpy(out + line * kLine, characters + line * kUnitLineWidth, kUnitLineWidth);
+        std::memcpy(out + line * kLine + kUnitLineWidth, kUnitLineEnd.data(), kUnitLineEnd.size());
+    }
+}
+
+bool shrinkUnitScalar(const char* in, unsigned char* out) {
+    char characters[2 * kUnitLineWidth];
+    std::memcpy(characters, in, kUnitLineWidth);
+    std::memcpy(characters + kUnitLineWidth, in + kLine, kUnitLineWidth);
+    return shrinkScalar(characters, 2 * kUnitLineWidth, out);
+}
+
+bool linesEndWithCrLf(const char* in) {
+    return std::memcmp(in + kUnitLineWidth, kUnitLineEnd.data(), kUnitLineEnd.size()) == 0 &&
+           std::memcmp(in + kLine + kUnitLineWidth, kUnitLineEnd.data(), kUnitLineEnd.size()) == 0;
+}
+
 } // namespace
 
 void stretch(const unsigned char* in, std::size_t n, char* out, Simd simd) {
@@ -80,6 +105,20 @@ bool shrink(const char* in, std::size_t length, unsigned char* out, Simd simd) {
     const std::size_t done = shrinkVector(in, length, out, inside, simd);
     const bool restInside = shrinkScalar(in + done, length - done, out + shrunkLength(done));
     return inside && restInside;
+}
+
+void stretchUnit(const unsigned char* in, char* out, Simd simd) {
+    if (!stretchUnitVector(in, out, simd)) {
+        stretchUnitScalar(in, out);
+    }
+}
+
+bool shrinkUnit(const char* in, unsigned char* out, Simd simd) {
+    if (!linesEndWithCrLf(in)) {
+        return false;
+    }
+    bool inside = false;
+    return shrinkUnitVector(in, out, inside, simd) ? inside : shrinkUnitScalar(in, out);
 }
 
 } // namespace kolvex::armour

@@ -11,4 +11,12 @@ std::size_t shrinkVector(const char*, std::size_t, unsigned char*, bool&, Simd) 
     return 0;
 }
 
+bool stretchUnitVector(const unsigned char*, char*, Simd) {
+    return false;
+}
+
+bool shrinkUnitVector(const char*, unsigned char*, bool&, Simd) {
+    return false;
+}
+
 } // namespace kolvex::armour

@@ -17,4 +17,9 @@ std::size_t stretchVector(const unsigned char* in, std::size_t n, char* out, Sim
 std::size_t shrinkVector(const char* in, std::size_t length, unsigned char* out, bool& inside,
                          Simd simd);
 
+// One unit with the version, if there is one: returns whether there is. The line ends are not
+// looked at; shrinking says in inside whether the characters all lie in the alphabet.
+bool stretchUnitVector(const unsigned char* in, char* out, Simd simd);
+bool shrinkUnitVector(const char* in, unsigned char* out, bool& inside, Simd simd);
+
 } // namespace kolvex::armour

@@ -23,7 +23,7 @@ bool isCrLfAt(const char* at) {
 
 // Moves the characters of the n bytes at text together at its start and gives their number;
 // nothing when the bytes are not whole lines of 70 characters and CR LF, the last line up to 70
-// of them.
+// of them. For a block's lines after its whole units.
 std::optional<std::size_t> unwrap(char* text, std::size_t n) {
     const std::size_t line = kLineWidth + kLineEnd.size();
     std::size_t from = 0;
@@ -55,22 +55,33 @@ public:
 
     void operator()(Block& block) const {
         const std::uint64_t k = first_ + block.index;
-        std::size_t characters = block.inLength;
+        char* const out = placed(block, k * kBlockContent);
+        auto* codes = reinterpret_cast<unsigned char*>(out);
+        char* text = block.in;
+        std::size_t length = block.inLength; // bytes of lines, then characters
+        std::size_t n = 0;                   // codes of the whole units
         if (lined_) {
-            const std::optional<std::size_t> unwrapped = unwrap(block.in, block.inLength);
+            // A unit that fails may be laid out otherwise or damaged: the character-by-character
+            // path tells which, from this block on.
+            for (; length >= kUnitLines; text += kUnitLines, length -= kUnitLines) {
+                if (!armour::shrinkUnit(text, codes + n)) {
+                    block.stop = kLaidOutOtherwise;
+                    return;
+                }
+                n += kUnitContent;
+            }
+            const std::optional<std::size_t> unwrapped = unwrap(text, length);
             if (!unwrapped) {
                 block.stop = kLaidOutOtherwise;
                 return;
             }
-            characters = *unwrapped;
+            length = *unwrapped;
         }
-        char* const out = placed(block, k * kBlockContent);
-        auto* codes = reinterpret_cast<unsigned char*>(out);
-        if (!armour::shrink(block.in, characters, codes)) {
+        if (!armour::shrink(text, length, codes + n)) {
             block.stop = kDamaged;
             return;
         }
-        const std::size_t n = armour::shrunkLength(characters);
+        n += armour::shrunkLength(length);
         Generator::xorStream(origin_, k * kBlockContent, codes, n);
         block.out = {out, n};
         block.content = n;

@@ -34,12 +34,8 @@ public:
         const std::size_t n = block.inLength;
         Generator::xorStream(origin_, k * kBlockContent, codes, n);
         std::size_t i = 0;
-        for (; i + kUnitContent <= n; i += kUnitContent) {
-            // Two lines at once: armoured whole, the second line moved past the first's end.
-            armour::stretch(codes + i, kUnitContent, out);
-            std::memmove(out + kLineWidth + kLineEnd.size(), out + kLineWidth, kLineWidth);
-            endLine(out + kLineWidth);
-            out = endLine(out + kUnitLines - kLineEnd.size());
+        for (; i + kUnitContent <= n; i += kUnitContent, out += kUnitLines) {
+            armour::stretchUnit(codes + i, out);
         }
         if (i < n) { // the last lines, the very last one shorter
             char lines[kUnitArmour];

@@ -397,6 +397,7 @@ TEST_F(SealingTest, OtherLayoutsAndDamageAtTheBlocksEdgesOpenAsBefore) {
         {"a block's last character", replaced(edge(2) - 3, 1, "~")},
         {"a block's last CR", replaced(edge(4) - 2, 1, std::string(1, '\0'))},
         {"the body's last character", replaced(sealed.size() - 3, 1, ":")},
+        {"in the group that a unit's first line end splits", replaced(edge(3) + 144 + 72, 1, "{")},
         {"after a block laid out otherwise",
          replaced(edge(4) + 5, 1, "~").replace(edge(1) - 2, 2, "\n")},
     };
