@@ -22,9 +22,9 @@ namespace {
 
 constexpr std::size_t kPage = 4096;
 
-// Blocks are read in one call and written in one call this many at a time: a call and a hand-off
-// for each block cost more than the kernel's copy of it.
-constexpr std::size_t kBlocksPerGroup = 8;
+// Blocks are handed on and written in one call this many at a time: a call and a hand-off for
+// each block cost more than the kernel's copy of it, and the kernel takes larger writes faster.
+constexpr std::size_t kBlocksPerGroup = 16;
 // Groups circulating: one being read, one being transformed, one being written.
 constexpr std::size_t kGroups = 3;
 
@@ -66,15 +66,17 @@ private:
     std::size_t offset_ = 0;
 };
 
-// Blocks read together into one stretch of memory, each with its own out area.
+// Blocks handed on together, each in an area of its own that holds what is read at its end and
+// what the transform makes from it at its start: a block takes the memory of the larger of the
+// two only.
 struct Group {
     Group(std::size_t inCapacity, std::size_t outCapacity)
-        : in(kBlocksPerGroup * inCapacity), outStride(pagesFor(outCapacity + kPage)),
-          out(kBlocksPerGroup * outStride) {}
+        : stride(pagesFor(std::max(inCapacity, outCapacity) + kPage)),
+          inOffset(stride - inCapacity), areas(kBlocksPerGroup * stride) {}
 
-    PageBuffer in;
-    std::size_t outStride;
-    PageBuffer out;
+    std::size_t stride;
+    std::size_t inOffset;
+    PageBuffer areas;
     std::array<Block, kBlocksPerGroup> blocks;
     std::size_t count = 0;             // blocks read
     bool last = false;                 // the run's last group
@@ -83,18 +85,18 @@ struct Group {
 
     // Reads the next blocks; the last of the run is the first shorter than the rest, maybe empty.
     void fill(const ReadBytes& read, std::size_t capacity, std::uint64_t first) {
-        const std::size_t wanted = kBlocksPerGroup * capacity;
-        const std::size_t got = read(in.page(), wanted);
-        last = got < wanted;
-        count = last ? got / capacity + 1 : kBlocksPerGroup;
+        count = 0;
+        last = false;
         done = 0;
-        for (std::size_t i = 0; i < count; ++i) {
-            Block& block = blocks[i];
+        while (count < kBlocksPerGroup && !last) {
+            Block& block = blocks[count];
             block = Block{};
-            block.in = in.page() + i * capacity;
-            block.inLength = std::min(capacity, got - i * capacity);
-            block.index = first + i;
-            block.outArea = out.page() + i * outStride;
+            block.outArea = areas.page() + count * stride;
+            block.in = block.outArea + inOffset;
+            block.inLength = read(block.in, capacity);
+            block.index = first + count;
+            last = block.inLength < capacity;
+            ++count;
         }
     }
 };

@@ -11,12 +11,15 @@
 namespace kolvex {
 
 // One block on its way from the reader to the writer. The ring fills in and inLength; the
-// transform turns them into out, inside outArea.
+// transform turns them into out, inside outArea. The bytes read lie at the end of outArea, which
+// is a page longer than the larger of the in and out capacities: a transform that reads in from
+// its start and writes out forward from the area's first page must never write over bytes it
+// has still to read.
 struct Block {
-    char* in = nullptr; // the bytes read; the transform may change them
+    char* in = nullptr; // the bytes read, inside outArea; the transform may change them
     std::size_t inLength = 0;
     std::uint64_t index = 0;   // counted from the run's first block
-    char* outArea = nullptr;   // begins on a page, a page longer than the out capacity
+    char* outArea = nullptr;   // begins on a page
     std::string_view out;      // what the file gets
     std::uint64_t content = 0; // the content bytes it stands for, for progress
     unsigned stop = 0;         // nonzero: neither it nor any block after it is written

@@ -332,8 +332,8 @@ TEST_P(BodyThreads, MemoryStaysBoundedAndProgressRisesToTheTotal) {
         const std::string content = randomBytes(blocks * kBlock + 5, 7);
         const Seen seen = sealed(content);
         ASSERT_EQ(seen.result, BodyResult::Done);
-        // Read ahead of the writes by a few blocks at most, however large the content.
-        EXPECT_LE(seen.mostReadAhead, std::uint64_t{2} << 20) << blocks;
+        // Read ahead of the writes by a few groups of blocks at most, however large the content.
+        EXPECT_LE(seen.mostReadAhead, std::uint64_t{3} << 20) << blocks;
         ASSERT_FALSE(seen.reports.empty());
         for (std::size_t i = 1; i < seen.reports.size(); ++i) {
             ASSERT_LE(seen.reports[i - 1].first, seen.reports[i].first);
@@ -385,7 +385,7 @@ TEST(BodyDefaultThreads, FollowTheCpusGiven) {
     if (CPU_COUNT(&two) < 2) {
         GTEST_SKIP() << "fewer than two CPUs";
     }
-    const std::string content = randomBytes(40 * kBlock, 11);
+    const std::string content = randomBytes(100 * kBlock, 11);
     // The threads of the process besides the run's: counted in a run on the calling thread
     // alone, after a run on threads has started any the runtime starts with the first one.
     (void)BodyRun({.threads = 2}).seal(content);
