@@ -7,7 +7,13 @@
 // rounds, all kinds taking turns in each. Each size is measured on all CPUs, then on the CPUs of
 // --cpus only (0,1 unless given; "all" for none), as `taskset` would run it.
 //
+// With --warm, before each run the benchmark touches and frees a little more memory than the
+// run's output: on a virtual machine that hands freed memory back to its host, the run's new
+// page-cache pages then come from memory the guest still holds, where fresh ones would cost a
+// fault on the host at a price that swings from run to run.
+//
 //   seal_bench [--folder DIR] [--sizes MIB,...] [--threads N,...] [--rounds R] [--cpus N,...]
+//              [--warm]
 //   seal_bench --memory [--folder DIR] [--sizes MIB,...]   peak memory of whole runs
 //   seal_bench seal|open FILE PASSWORD-FILE|- [THREADS]    seals or opens FILE (THREADS 0: as
 //                                                           many as the window would use)
@@ -33,6 +39,7 @@
 #include <sched.h>
 #include <sstream>
 #include <string>
+#include <sys/mman.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -164,6 +171,20 @@ struct Run {
 
 // The CPUs the runs may use; all when empty.
 std::vector<unsigned> runCpus;
+// Memory touched and freed before each run; none when 0.
+std::uint64_t warmBytes = 0;
+
+void warmMemory() {
+    if (warmBytes == 0) {
+        return;
+    }
+    void* memory = ::mmap(nullptr, warmBytes, PROT_READ | PROT_WRITE,
+                          MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);
+    if (memory == MAP_FAILED) {
+        fail("mmap");
+    }
+    ::munmap(memory, warmBytes);
+}
 
 Run runChild(const std::vector<std::string>& args) {
     std::vector<char*> argv;
@@ -172,6 +193,7 @@ Run runChild(const std::vector<std::string>& args) {
         argv.push_back(const_cast<char*>(arg.c_str()));
     }
     argv.push_back(nullptr);
+    warmMemory();
     std::fflush(stdout); // or the child would write what is buffered once more
     int result[2];
     if (::pipe(result) != 0) {
@@ -302,7 +324,7 @@ std::string cpusShown() {
 }
 
 void benchmarkSize(const Setup& setup, std::uint64_t mib, const std::vector<unsigned>& threads,
-                   int rounds) {
+                   int rounds, bool warm) {
     const std::uint64_t size = mib << 20;
     const fs::path original = setup.dir / "original";
     const fs::path sealed = setup.dir / "sealed";
@@ -312,6 +334,7 @@ void benchmarkSize(const Setup& setup, std::uint64_t mib, const std::vector<unsi
     fs::copy_file(original, sealed, fs::copy_options::overwrite_existing);
     runChild({setup.self, "seal", sealed.string(), setup.password.string()});
     const std::uint64_t sealedSize = fs::file_size(sealed);
+    warmBytes = warm ? sealedSize + (std::uint64_t{256} << 20) : 0;
 
     std::map<std::string, std::vector<double>> times;
     // Writes as many zero bytes as the operation's output, then syncs: the disk's own speed.
@@ -354,10 +377,10 @@ void benchmarkSize(const Setup& setup, std::uint64_t mib, const std::vector<unsi
     const double floorOpen = median(times["floor open"]);
     const double ddSeal = median(times["dd seal"]);
     const double ddOpen = median(times["dd open"]);
-    std::printf("\n%llu MiB (sealed %.3f x) on %s, medians of %d rounds, seconds:\n",
+    std::printf("\n%llu MiB (sealed %.3f x) on %s, medians of %d rounds%s, seconds:\n",
                 static_cast<unsigned long long>(mib),
                 static_cast<double>(sealedSize) / static_cast<double>(size), cpusShown().c_str(),
-                rounds);
+                rounds, warm ? ", memory warmed before each" : "");
     std::printf("  cp + sync %.3f   floor seal %.3f (%.2f x cp)   floor open %.3f (%.2f x cp)\n",
                 cp, floorSeal, floorSeal / cp, floorOpen, floorOpen / cp);
     std::printf("  dd conv=fsync of the sealed size %.3f, of the plain size %.3f\n", ddSeal,
@@ -405,6 +428,7 @@ int main(int argc, char** argv) {
     }
     fs::path parent = fs::temp_directory_path();
     bool memory = false;
+    bool warm = false;
     std::string sizes;
     std::string threads = "0,1,2,4,8";
     std::string cpus = "0,1";
@@ -423,9 +447,11 @@ int main(int argc, char** argv) {
             rounds = std::stoi(args[++i]);
         } else if (args[i] == "--cpus" && hasValue) {
             cpus = args[++i];
+        } else if (args[i] == "--warm") {
+            warm = true;
         } else {
             std::cerr << "usage: seal_bench [--folder DIR] [--sizes MIB,...] [--threads N,...] "
-                         "[--rounds R] [--cpus N,...|all]\n"
+                         "[--rounds R] [--cpus N,...|all] [--warm]\n"
                          "       seal_bench --memory [--folder DIR] [--sizes MIB,...]\n"
                          "       seal_bench seal|open FILE PASSWORD-FILE|- [THREADS]\n"
                          "       seal_bench floor FILE SIZE\n";
@@ -448,10 +474,10 @@ int main(int argc, char** argv) {
             continue;
         }
         runCpus.clear();
-        benchmarkSize(setup, mib, numbers(threads), rounds);
+        benchmarkSize(setup, mib, numbers(threads), rounds, warm);
         if (cpus != "all") {
             runCpus = numbers(cpus);
-            benchmarkSize(setup, mib, numbers(threads), rounds);
+            benchmarkSize(setup, mib, numbers(threads), rounds, warm);
         }
     }
     fs::remove_all(setup.dir);
