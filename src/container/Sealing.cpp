@@ -168,9 +168,11 @@ Outcome sealFile(const std::string& path, std::string_view password, const Clock
         WipeOnExit wipeCodes(*codes);
         return replacing(path, progress, [&](SafeReplacement& replacement) {
             InputFile content = replacement.content();
-            if (const auto refused = refusal(replacement.check(sealedFileSize(content.size())))) {
+            const std::uint64_t sealedSize = sealedFileSize(content.size());
+            if (const auto refused = refusal(replacement.check(sealedSize))) {
                 return *refused;
             }
+            replacement.reserve(sealedSize);
             // Sealed from elsewhere since the window looked at it: sealing it again would hide it.
             if (beginsWithSignature(content)) {
                 return Outcome::AlreadySealed;
@@ -225,9 +227,11 @@ Outcome openSealedFile(const std::string& path, std::string_view password, const
 
             // One pass: the body is checked while it is decoded, and the new file dropped if it is
             // damaged. The space it needs is at most what all of the file's bytes would stand for.
-            if (const auto refused = refusal(replacement.check(contentSize(reader.size())))) {
+            const std::uint64_t plainSize = contentSize(reader.size());
+            if (const auto refused = refusal(replacement.check(plainSize))) {
                 return *refused;
             }
+            replacement.reserve(plainSize);
             const BodyResult result =
                 openBody(keyedStreamOrigin(header), reader, into(replacement),
                          {.progress = progress,

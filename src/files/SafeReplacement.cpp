@@ -67,6 +67,7 @@ public:
 
     InputFile content() const;
     Check check(std::uint64_t newSize) const;
+    void reserve(std::uint64_t size) { reserved_ = size; }
     void write(std::span<const std::string_view> pieces);
     Committed commit(const std::atomic<bool>* stop);
     void discard();
@@ -103,6 +104,7 @@ private:
     int fd_ = -1;                   // the new file
     std::uint64_t written_ = 0;     // bytes in the new file
     std::uint64_t writtenBack_ = 0; // of them, asked to be written back
+    std::uint64_t reserved_ = 0;    // room asked for when the new file is made
     std::string hidden_;            // the new file's name in the folder, once it has one
     std::string swapped_; // the former file's name after the exchange, until it is removed
     std::string leftBehind_;
@@ -268,6 +270,10 @@ SafeReplacement::Committed SafeReplacement::Impl::commit(const std::atomic<bool>
     finished_ = true;
     try {
         flush();
+        // Room reserved and not taken stays the file's until it is cut at its end.
+        if (reserved_ > written_ && ::ftruncate(fd_, static_cast<off_t>(written_)) != 0) {
+            throw FileError(Step::Write, path_, errno);
+        }
         if (::fsync(fd_) != 0) {
             throw FileError(Step::Sync, path_, errno);
         }
@@ -370,6 +376,11 @@ void SafeReplacement::Impl::create() {
     }
     // Made 0600, but a folder's default ACL would give it access of its own.
     FormerAccess::dropInherited(fd_, path_);
+    // Beyond the end, so that the file grows only as it is written. Where the file system
+    // cannot, or is short of space, the writes go on as they would without.
+    if (reserved_ > 0) {
+        (void)::fallocate(fd_, FALLOC_FL_KEEP_SIZE, 0, static_cast<off_t>(reserved_));
+    }
 }
 
 void SafeReplacement::Impl::flush() {
@@ -602,6 +613,10 @@ InputFile SafeReplacement::content() const {
 
 SafeReplacement::Check SafeReplacement::check(std::uint64_t newSize) const {
     return impl_->check(newSize);
+}
+
+void SafeReplacement::reserve(std::uint64_t size) {
+    impl_->reserve(size);
 }
 
 void SafeReplacement::write(std::string_view bytes) {

@@ -54,6 +54,12 @@ public:
     // Whether new content of newSize bytes may and can replace the file; asked before writing.
     [[nodiscard]] Check check(std::uint64_t newSize) const;
 
+    // Has the file system set aside room for about size bytes of new content when the new file is
+    // made: it then lays the content out in one go instead of page by page as it is written, which
+    // costs a fair part of the writing. Only a hint; room the content does not take is given back
+    // before the sync.
+    void reserve(std::uint64_t size);
+
     // Appends bytes to the new content. Buffered, but large pieces with nothing waiting before
     // them are written at once from the caller's memory; the buffer is wiped when it is released.
     void write(std::string_view bytes);

@@ -65,7 +65,8 @@ const char* const kPoints[] = {
     "kolvex/io/renameat",     "kolvex/io/unlinkat",   "kolvex/io/linkat",     "kolvex/io/fchmod",
     "kolvex/io/fchown",       "kolvex/io/flistxattr", "kolvex/io/fgetxattr",  "kolvex/io/fsetxattr",
     "kolvex/io/fremovexattr", "kolvex/io/fstat",      "kolvex/io/fstatat",    "kolvex/io/fstatvfs",
-    "kolvex/io/faccessat",    "kolvex/io/ioctl",      "kolvex/thread/create",
+    "kolvex/io/faccessat",    "kolvex/io/ioctl",      "kolvex/thread/create", "kolvex/io/fallocate",
+    "posix/io/rw/ftruncate",
 };
 constexpr const char* kShorten = "kolvex/io/writev/short";
 constexpr const char* kShortenReads = "posix/io/rw/pread/reduce";

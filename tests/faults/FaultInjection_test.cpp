@@ -115,6 +115,9 @@ TEST_P(FaultInjectionTest, EveryCallFailingInTurnIsReportedAsWhatFailedAndLeaves
         {"posix/io/rw/pread", EIO, failed({Step::Read}, EIO)},
         {"posix/io/rw/writev", ENOSPC, failed({Step::Write}, ENOSPC)},
         {"posix/io/sync/fsync", EIO, syncing},
+        // Room that cannot be reserved is left to the writes.
+        {"kolvex/io/fallocate", ENOSPC, {"Done"}},
+        {"posix/io/rw/ftruncate", EIO, failed({Step::Write}, EIO)},
         {"kolvex/io/flock", ENOLCK, failed({Step::Lock}, ENOLCK)},
         {"kolvex/io/renameat2", EACCES, failed({Step::Rename}, EACCES)},
         {"kolvex/io/unlinkat", EACCES, failed({Step::Remove, Step::RemoveFormer}, EACCES)},

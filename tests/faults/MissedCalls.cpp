@@ -121,6 +121,13 @@ int unlinkat(int folder, const char* path, int flags) noexcept {
     KOLVEX_NEXT(unlinkat, folder, path, flags);
 }
 
+int fallocate(int fd, int mode, off_t offset, off_t length) {
+    if (failing("kolvex/io/fallocate")) {
+        return -1;
+    }
+    KOLVEX_NEXT(fallocate, fd, mode, offset, length);
+}
+
 int fchmod(int fd, mode_t mode) noexcept {
     if (failing("kolvex/io/fchmod")) {
         return -1;

@@ -284,6 +284,30 @@ TEST_F(SafeReplacementTest, CheckRefusesImmutableAndAppendOnlyFilesWhichTheRenam
     }
 }
 
+// Room reserved beyond what is written is not left to the file: it would hold disk space that
+// nothing shows. Less room than written, or none, changes nothing either.
+TEST_F(SafeReplacementTest, RoomReservedAndNotTakenIsGivenBack) {
+    constexpr std::uint64_t kMiB = 1048576;
+    const std::string content = allBytes(kMiB + 5);
+    for (const std::uint64_t reserved : {std::uint64_t{0}, kMiB, content.size(), 16 * kMiB}) {
+        SafeReplacement out(file_);
+        out.reserve(reserved);
+        EXPECT_TRUE(replaceWith(out, content));
+        EXPECT_EQ(readFile(file_), content) << reserved;
+        struct stat st {};
+        ASSERT_EQ(::stat(file_.c_str(), &st), 0);
+        EXPECT_LE(static_cast<std::uint64_t>(st.st_blocks) * 512, content.size() + 64 * 1024)
+            << reserved << " bytes reserved";
+    }
+    SafeReplacement empty(file_);
+    empty.reserve(kMiB);
+    EXPECT_TRUE(replaceWith(empty, ""));
+    struct stat st {};
+    ASSERT_EQ(::stat(file_.c_str(), &st), 0);
+    EXPECT_EQ(st.st_size, 0);
+    EXPECT_EQ(st.st_blocks, 0);
+}
+
 TEST_F(SafeReplacementTest, ADestroyedReplacementLeavesTheFormerFileAlone) {
     for (const std::size_t size : {std::size_t{0}, std::size_t{100}, 3 * std::size_t{1048576}}) {
         {
