@@ -16,6 +16,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <linux/fs.h>
+#include <linux/magic.h>
 #include <new>
 #include <optional>
 #include <stdexcept>
@@ -23,6 +24,7 @@
 #include <sys/file.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <sys/statfs.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
 #include <vector>
@@ -41,6 +43,11 @@ constexpr std::size_t kDirectWrite = std::size_t{1} << 15;
 // How much is written before the kernel is asked to start writing it back, so that the final
 // sync waits for a tail instead of the whole file.
 constexpr std::uint64_t kWritebackStep = std::uint64_t{8} << 20;
+
+// How far ahead of the writing room is reserved: large enough for the file system to lay the file
+// out in few pieces, small enough that the reserving never holds up the first write, nor takes
+// much memory ahead where the file system keeps files in memory.
+constexpr std::uint64_t kReserveStep = std::uint64_t{64} << 20;
 
 bool deniesWriting(int error) {
     return error == EACCES || error == EPERM || error == EROFS || error == ETXTBSY;
@@ -80,6 +87,7 @@ private:
     bool flagsForbid(int fd) const;
     void create();
     void flush();
+    void reserveFor(std::uint64_t end);
     void startWriteback(std::size_t written);
     void closeWritten();
     void linkIn();
@@ -104,7 +112,8 @@ private:
     int fd_ = -1;                   // the new file
     std::uint64_t written_ = 0;     // bytes in the new file
     std::uint64_t writtenBack_ = 0; // of them, asked to be written back
-    std::uint64_t reserved_ = 0;    // room asked for when the new file is made
+    std::uint64_t reserved_ = 0;    // room asked for
+    std::uint64_t reservedTo_ = 0;  // of it, reserved so far
     std::string hidden_;            // the new file's name in the folder, once it has one
     std::string swapped_; // the former file's name after the exchange, until it is removed
     std::string leftBehind_;
@@ -236,6 +245,7 @@ void SafeReplacement::Impl::write(std::span<const std::string_view> pieces) {
             if (fd_ < 0) {
                 create();
             }
+            reserveFor(written_ + size);
             writeFully(fd_, pieces, path_);
             startWriteback(size);
         } catch (FileError& failure) {
@@ -271,7 +281,7 @@ SafeReplacement::Committed SafeReplacement::Impl::commit(const std::atomic<bool>
     try {
         flush();
         // Room reserved and not taken stays the file's until it is cut at its end.
-        if (reserved_ > written_ && ::ftruncate(fd_, static_cast<off_t>(written_)) != 0) {
+        if (reservedTo_ > written_ && ::ftruncate(fd_, static_cast<off_t>(written_)) != 0) {
             throw FileError(Step::Write, path_, errno);
         }
         if (::fsync(fd_) != 0) {
@@ -376,10 +386,11 @@ void SafeReplacement::Impl::create() {
     }
     // Made 0600, but a folder's default ACL would give it access of its own.
     FormerAccess::dropInherited(fd_, path_);
-    // Beyond the end, so that the file grows only as it is written. Where the file system
-    // cannot, or is short of space, the writes go on as they would without.
-    if (reserved_ > 0) {
-        (void)::fallocate(fd_, FALLOC_FL_KEEP_SIZE, 0, static_cast<off_t>(reserved_));
+    // A file system that keeps files in memory has nothing to lay out: reserving would only
+    // clear pages that the writing fills anyway.
+    struct statfs system {};
+    if (::fstatfs(fd_, &system) == 0 && system.f_type == TMPFS_MAGIC) {
+        reserved_ = 0;
     }
 }
 
@@ -388,9 +399,23 @@ void SafeReplacement::Impl::flush() {
         create();
     }
     const std::string_view pending = buffer_;
+    reserveFor(written_ + pending.size());
     writeFully(fd_, {&pending, 1}, path_);
     startWriteback(buffer_.size());
     buffer_.clear();
+}
+
+// Reserves the room asked for a step ahead of end, where the file will end after the next write.
+void SafeReplacement::Impl::reserveFor(std::uint64_t end) {
+    if (end <= reservedTo_ || reservedTo_ >= reserved_) {
+        return;
+    }
+    const std::uint64_t to = std::min(reserved_, std::max(end, reservedTo_ + kReserveStep));
+    // Beyond the end, so that the file grows only as it is written. Where the file system
+    // cannot, or is short of space, the writes go on as they would without.
+    (void)::fallocate(fd_, FALLOC_FL_KEEP_SIZE, static_cast<off_t>(reservedTo_),
+                      static_cast<off_t>(to - reservedTo_));
+    reservedTo_ = to;
 }
 
 void SafeReplacement::Impl::startWriteback(std::size_t written) {

@@ -54,10 +54,10 @@ public:
     // Whether new content of newSize bytes may and can replace the file; asked before writing.
     [[nodiscard]] Check check(std::uint64_t newSize) const;
 
-    // Has the file system set aside room for about size bytes of new content when the new file is
-    // made: it then lays the content out in one go instead of page by page as it is written, which
-    // costs a fair part of the writing. Only a hint; room the content does not take is given back
-    // before the sync.
+    // Has the file system set aside room for about size bytes of new content, a step ahead of the
+    // writing: it then lays the content out in large pieces instead of page by page inside every
+    // write, which costs a fair part of the writing. Only a hint; room the content does not take
+    // is given back before the sync.
     void reserve(std::uint64_t size);
 
     // Appends bytes to the new content. Buffered, but large pieces with nothing waiting before

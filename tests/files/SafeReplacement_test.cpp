@@ -13,9 +13,11 @@
 #include <gtest/gtest.h>
 #include <limits>
 #include <linux/fs.h>
+#include <linux/magic.h>
 #include <optional>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <sys/statfs.h>
 #include <sys/statvfs.h>
 #include <sys/wait.h>
 #include <sys/xattr.h>
@@ -296,7 +298,7 @@ TEST_F(SafeReplacementTest, RoomReservedAndNotTakenIsGivenBack) {
         EXPECT_EQ(readFile(file_), content) << reserved;
         struct stat st {};
         ASSERT_EQ(::stat(file_.c_str(), &st), 0);
-        EXPECT_LE(static_cast<std::uint64_t>(st.st_blocks) * 512, content.size() + 64 * 1024)
+        EXPECT_LE(static_cast<std::uint64_t>(st.st_blocks) * 512, content.size() + 65536)
             << reserved << " bytes reserved";
     }
     SafeReplacement empty(file_);
@@ -306,6 +308,39 @@ TEST_F(SafeReplacementTest, RoomReservedAndNotTakenIsGivenBack) {
     ASSERT_EQ(::stat(file_.c_str(), &st), 0);
     EXPECT_EQ(st.st_size, 0);
     EXPECT_EQ(st.st_blocks, 0);
+}
+
+// The room is reserved a step ahead of the writing, not all at once: reserving a large file whole
+// can take seconds before the first byte is written. Files kept in memory get none.
+TEST_F(SafeReplacementTest, RoomIsReservedAStepAheadOfTheWriting) {
+    constexpr std::uint64_t kMiB = 1048576;
+    constexpr std::uint64_t kGiB = 1024 * kMiB;
+    const auto freeBytes = [this] {
+        struct statvfs space {};
+        EXPECT_EQ(::statvfs(dir_.c_str(), &space), 0);
+        return static_cast<std::uint64_t>(space.f_bfree) * space.f_frsize;
+    };
+    {
+        const std::string probe = (dir_ / "probe").string();
+        const int fd = ::open(probe.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+        ASSERT_GE(fd, 0);
+        const bool reserves = ::fallocate(fd, FALLOC_FL_KEEP_SIZE, 0, 1 << 20) == 0;
+        ::close(fd);
+        ::unlink(probe.c_str());
+        struct statfs system {};
+        ASSERT_EQ(::statfs(dir_.c_str(), &system), 0);
+        if (!reserves || system.f_type == TMPFS_MAGIC || freeBytes() < 8 * kGiB) {
+            GTEST_SKIP() << "the file system keeps files in memory or cannot reserve room, or "
+                            "has less than 8 GiB free";
+        }
+    }
+    const std::uint64_t before = freeBytes();
+    SafeReplacement out(file_);
+    out.reserve(4 * kGiB);
+    out.write(allBytes(kMiB)); // written at once, as large pieces are
+    const std::uint64_t taken = before - std::min(before, freeBytes());
+    EXPECT_GE(taken, 32 * kMiB);
+    EXPECT_LT(taken, 512 * kMiB);
 }
 
 TEST_F(SafeReplacementTest, ADestroyedReplacementLeavesTheFormerFileAlone) {
