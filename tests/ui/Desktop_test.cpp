@@ -404,6 +404,9 @@ private slots:
                 };
                 QTRY_COMPARE(names(), QStringList({"подпапка", "a.txt"}));
                 QCOMPARE(lookIn->text(), folder.path());
+                // Backspace is the list's shortcut, taken only once the window manager has made
+                // the dialog the active window, which a loaded machine does late.
+                QVERIFY(QTest::qWaitForWindowActive(&dialog));
                 view->setFocus();
                 view->setCurrentIndex(view->model()->index(0, 0));
                 QTest::keyClick(view, Qt::Key_Return);
