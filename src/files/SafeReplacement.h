@@ -56,8 +56,8 @@ public:
 
     // Has the file system set aside room for about size bytes of new content, a step ahead of the
     // writing: it then lays the content out in large pieces instead of page by page inside every
-    // write, which costs a fair part of the writing. Only a hint; room the content does not take
-    // is given back before the sync.
+    // write, which costs a fair part of the writing. Asked before writing. Only a hint; room the
+    // content does not take is given back before the sync.
     void reserve(std::uint64_t size);
 
     // Appends bytes to the new content. Buffered, but large pieces with nothing waiting before
