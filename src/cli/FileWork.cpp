@@ -7,6 +7,7 @@
 #include "files/FileError.h"
 #include "runtime/Clock.h"
 #include "words/FailureWords.h"
+#include "words/LeftoverWords.h"
 #include "words/OutcomeWords.h"
 
 #include <cstdio>

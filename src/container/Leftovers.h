@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -8,24 +9,43 @@ namespace kolvex {
 
 class SafeReplacement;
 
-// A file found beside a file that sealing or opening, stopped before it ended (a crash, a kill),
-// may have left: its new content under a hidden name, or its former content after the exchange.
+// A file found beside a file under one of its hidden names, where sealing or opening, stopped
+// before it ended (a crash, a kill), may have left its new content or the former one.
 struct Leftover {
+    enum class Fate {
+        Removed,    // every byte of it is in the file: removed
+        NotRemoved, // every byte of it is in the file, but it could not be removed (error)
+        Unique,     // it may hold content that is nowhere else: kept
+        Changed,    // written while it was compared, or before it could be removed: kept
+        NameTaken,  // as it was removed its name stood for another file, which is kept (at path)
+        OtherOwner, // another user's, so no replacement of the file made it: kept, never opened
+        Unreadable, // it could not be opened or read (error): kept
+        NotChecked, // beyond the number compared in one look: kept
+    };
     std::string path; // as the user can find it
-    bool removed = false;
-    bool sealed = false; // what it holds: sealed text, or content in the clear
+    Fate fate = Fate::Unique;
+    bool read = false;   // whether what it holds was looked at; then:
+    bool sealed = false; // sealed text, or content in the clear
     std::uint64_t size = 0;
+    int error = 0; // the system's reason, for NotRemoved and Unreadable
 };
+
+// At most this many are compared in one look, so that names planted beside a file can neither
+// hold up every operation on it nor take the descriptors it needs.
+inline constexpr int kLeftoversComparedPerLook = 64;
 
 // Looks beside the file for leftovers and removes each one that the file makes redundant: one
 // side sealed, the other plain, and the leftover a start of (or all of) what sealing or opening
 // the file itself gives; so a leftover goes only if every byte of it can be had from the file.
-// Any other (another program's version, say) is kept, and reported as found. Nothing is done
-// while another program holds the file's lock. A leftover that cannot be read is kept.
-std::vector<Leftover> tidyLeftovers(const SafeReplacement& file);
+// Any other (another program's version, say) is kept, and reported with what became of it.
+// Nothing is done while another program holds the file's lock. A cancel ends the look at once,
+// with what was found until then; the leftover being compared is kept.
+std::vector<Leftover> tidyLeftovers(const SafeReplacement& file,
+                                    const std::atomic<bool>* cancel = nullptr);
 
 // The same for the file at the path, as the window classifies it; nothing when it cannot be
 // opened. Never throws.
-std::vector<Leftover> tidyLeftovers(const std::string& path);
+std::vector<Leftover> tidyLeftovers(const std::string& path,
+                                    const std::atomic<bool>* cancel = nullptr);
 
 } // namespace kolvex

@@ -70,7 +70,7 @@ Outcome replacing(const std::string& path, const Progress& progress, Work work) 
     try {
         std::optional<SafeReplacement> replacement;
         replacement.emplace(path);
-        for (const Leftover& leftover : tidyLeftovers(*replacement)) {
+        for (const Leftover& leftover : tidyLeftovers(*replacement, progress.cancel)) {
             if (progress.leftover) {
                 progress.leftover(leftover);
             }

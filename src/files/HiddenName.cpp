@@ -51,6 +51,17 @@ bool isHiddenName(std::string_view entry, const std::string& name) {
                        [](char c) { return std::isalnum(static_cast<unsigned char>(c)) != 0; });
 }
 
+std::string shownName(int folder, const std::string& name) {
+    std::string path(PATH_MAX, '\0');
+    const std::string self = "/proc/self/fd/" + std::to_string(folder);
+    const ssize_t size = ::readlink(self.c_str(), path.data(), path.size());
+    if (size <= 0) {
+        return name;
+    }
+    path.resize(static_cast<std::size_t>(size));
+    return path == "/" ? "/" + name : path + "/" + name;
+}
+
 std::string claimHiddenName(const std::string& name, FileError::Step step, const std::string& path,
                             const std::function<bool(const std::string&)>& make) {
     for (int attempt = 0; attempt < kNameAttempts; ++attempt) {

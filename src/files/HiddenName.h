@@ -20,6 +20,10 @@ bool isHiddenName(std::string_view entry, const std::string& name);
 // Tries hidden names until make(name) succeeds; make returns false with errno set on failure.
 // Throws FileError(step, path, errno) for any failure but a name already taken, and after a
 // hundred of those.
+// A name in the folder open at folder as the user can find it: the folder's present path and the
+// name, for messages only; the name alone when the folder's path cannot be had.
+std::string shownName(int folder, const std::string& name);
+
 std::string claimHiddenName(const std::string& name, FileError::Step step, const std::string& path,
                             const std::function<bool(const std::string&)>& make);
 

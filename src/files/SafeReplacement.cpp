@@ -6,6 +6,7 @@
 #include "files/FollowedPath.h"
 #include "files/FormerAccess.h"
 #include "files/FullIo.h"
+#include "files/HiddenFiles.h"
 #include "files/HiddenName.h"
 #include "files/LaterClose.h"
 #include "runtime/Wipe.h"
@@ -13,7 +14,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
-#include <dirent.h>
 #include <fcntl.h>
 #include <linux/fs.h>
 #include <linux/magic.h>
@@ -78,8 +78,7 @@ public:
     void write(std::span<const std::string_view> pieces);
     Committed commit(const std::atomic<bool>* stop);
     void discard();
-    std::vector<Candidate> candidates() const;
-    bool remove(const Candidate& candidate) const;
+    std::optional<HiddenFiles> hiddenFiles() const;
     std::string shown(const std::string& name) const;
 
 private:
@@ -519,16 +518,9 @@ bool SafeReplacement::Impl::syncFolder() const {
     return ::fsync(folderFd_) == 0;
 }
 
-// A name in the folder as the user can find it: the folder's present path, for messages only.
+// A name in the folder as the user can find it, for messages only.
 std::string SafeReplacement::Impl::shown(const std::string& name) const {
-    std::string folder(PATH_MAX, '\0');
-    const std::string self = "/proc/self/fd/" + std::to_string(folderFd_);
-    const ssize_t size = ::readlink(self.c_str(), folder.data(), folder.size());
-    if (size <= 0) {
-        return name;
-    }
-    folder.resize(static_cast<std::size_t>(size));
-    return folder == "/" ? "/" + name : folder + "/" + name;
+    return shownName(folderFd_, name);
 }
 
 // Closes and removes the new file; one that cannot be removed is kept in leftBehind_.
@@ -573,53 +565,11 @@ void SafeReplacement::Impl::discard() {
     }
 }
 
-std::vector<SafeReplacement::Candidate> SafeReplacement::Impl::candidates() const {
-    std::vector<Candidate> found;
+std::optional<HiddenFiles> SafeReplacement::Impl::hiddenFiles() const {
     if (busy_) {
-        return found;
+        return std::nullopt;
     }
-    const int listed = ::openat(folderFd_, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (listed < 0) {
-        return found;
-    }
-    DIR* folder = ::fdopendir(listed);
-    if (folder == nullptr) {
-        ::close(listed);
-        return found;
-    }
-    std::vector<std::string> names;
-    while (const dirent* entry = ::readdir(folder)) {
-        if (isHiddenName(entry->d_name, name_)) {
-            names.emplace_back(entry->d_name);
-        }
-    }
-    ::closedir(folder);
-    for (std::string& name : names) {
-        const int fd = ::openat(folderFd_, name.c_str(),
-                                O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-        if (fd < 0) {
-            continue;
-        }
-        struct stat status {};
-        // Locked: a replacement still at work holds it.
-        if (::fstat(fd, &status) == 0 && S_ISREG(status.st_mode) && status.st_nlink == 1 &&
-            ::flock(fd, LOCK_EX | LOCK_NB) == 0) {
-            InputFile content(fd, static_cast<std::uint64_t>(status.st_size), shown(name));
-            found.push_back({std::move(name), std::move(content)});
-        }
-        ::close(fd);
-    }
-    return found;
-}
-
-bool SafeReplacement::Impl::remove(const Candidate& candidate) const {
-    const FileStamp held = candidate.content.stamp();
-    struct stat named {};
-    if (::fstatat(folderFd_, candidate.name.c_str(), &named, AT_SYMLINK_NOFOLLOW) != 0 ||
-        named.st_dev != held.device || named.st_ino != held.inode) {
-        return false;
-    }
-    return ::unlinkat(folderFd_, candidate.name.c_str(), 0) == 0;
+    return HiddenFiles(folderFd_, name_, former_.st_uid);
 }
 
 void SafeReplacement::Impl::requireUnfinished() const {
@@ -660,12 +610,8 @@ void SafeReplacement::discard() {
     impl_->discard();
 }
 
-std::vector<SafeReplacement::Candidate> SafeReplacement::candidates() const {
-    return impl_->candidates();
-}
-
-bool SafeReplacement::remove(const Candidate& candidate) const {
-    return impl_->remove(candidate);
+std::optional<HiddenFiles> SafeReplacement::hiddenFiles() const {
+    return impl_->hiddenFiles();
 }
 
 } // namespace kolvex

@@ -1,14 +1,15 @@
 #pragma once
 
+#include "files/HiddenFiles.h"
 #include "files/InputFile.h"
 
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
-#include <vector>
 
 namespace kolvex {
 
@@ -81,18 +82,10 @@ public:
     // Remove) when a named new file cannot be removed, with its name as leftBehind().
     void discard();
 
-    // A file that a replacement of this file, stopped before it ended, may have left beside it:
-    // one under a hidden name of this file's, regular, with no other name, that no running
-    // replacement holds. Its reader holds a lock on it for as long as it lives.
-    struct Candidate {
-        std::string name; // in the file's folder
-        InputFile content;
-    };
-    // The candidates beside the file; none while another program holds the file's lock, as a
-    // running replacement does, or when the folder cannot be listed.
-    std::vector<Candidate> candidates() const;
-    // Removes a candidate if its name still stands for the file that was found; false if not.
-    bool remove(const Candidate& candidate) const;
+    // The files under this file's hidden names beside it, which a replacement of this file that
+    // was stopped before it ended may have left; nothing while another program holds the file's
+    // lock, as a replacement at work does. Lives no longer than the replacement.
+    std::optional<HiddenFiles> hiddenFiles() const;
 
 private:
     class Impl;

@@ -2,6 +2,7 @@
 
 #include "ui/PathText.h"
 #include "words/FailureWords.h"
+#include "words/LeftoverWords.h"
 
 #include <cerrno>
 

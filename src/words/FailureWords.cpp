@@ -1,5 +1,7 @@
 #include "words/FailureWords.h"
 
+#include "words/Phrases.h"
+
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
@@ -52,23 +54,6 @@ StepText stepText(Step step) {
                           "версию на место не удалось"};
     }
     return {"Не удалось обработать файл «", "»"};
-}
-
-// "1 234 567", with no-break spaces, as the Russian locale writes a number.
-std::string groupedDigits(std::uint64_t n) {
-    const std::string digits = std::to_string(n);
-    std::string grouped;
-    for (std::size_t i = 0; i < digits.size(); ++i) {
-        if (i > 0 && (digits.size() - i) % 3 == 0) {
-            grouped += "\u00a0";
-        }
-        grouped += digits[i];
-    }
-    return grouped;
-}
-
-std::string quoted(const std::string& path) {
-    return "«" + path + "»";
 }
 
 } // namespace
@@ -146,25 +131,6 @@ std::string describeOperationFailure(const FileError& failure, const ShowPath& s
                 quoted(show(failure.leftBehind())) + ", удалите его.";
     }
     return text + " Файл не изменён.";
-}
-
-std::string describeLeftovers(const std::vector<Leftover>& leftovers, const ShowPath& show) {
-    std::string text;
-    for (const Leftover& leftover : leftovers) {
-        const std::string holds = (leftover.sealed ? "в нём закодированный текст, "
-                                                   : "в нём незакодированное содержимое, ") +
-                                  groupedDigits(leftover.size) + " байт";
-        text += text.empty() ? "" : "\n\n";
-        text += leftover.removed
-                    ? "Рядом с файлом оставался файл " + quoted(show(leftover.path)) +
-                          " от прерванной работы Kolvex (" + holds +
-                          "). Он удалён: всё его содержимое есть в самом файле."
-                    : "Рядом с файлом лежит файл " + quoted(show(leftover.path)) + " (" + holds +
-                          "), который мог остаться от прерванной работы Kolvex, но его содержимого "
-                          "нет в самом файле. Kolvex его не удалял: проверьте его и удалите, если "
-                          "он не нужен.";
-    }
-    return text;
 }
 
 std::string describeStartFailure(int error) {

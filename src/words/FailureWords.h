@@ -1,11 +1,9 @@
 #pragma once
 
-#include "container/Leftovers.h"
 #include "files/FileError.h"
 
 #include <functional>
 #include <string>
-#include <vector>
 
 namespace kolvex::words {
 
@@ -23,11 +21,6 @@ std::string describeFailure(const FileError& failure, const ShowPath& show = pat
 // The message for a sealing or opening that failed: what failed, a file it left beside the path,
 // and what the file holds now.
 std::string describeOperationFailure(const FileError& failure, const ShowPath& show = pathAsItIs);
-
-// What was found beside the file that an interrupted run left, and what became of each: a
-// paragraph for each, between empty lines; empty when nothing was found.
-std::string describeLeftovers(const std::vector<Leftover>& leftovers,
-                              const ShowPath& show = pathAsItIs);
 
 // The work's threads could not be started (std::system_error's code): nothing was replaced.
 std::string describeStartFailure(int error);

@@ -18,6 +18,7 @@ namespace kolvex {
 namespace {
 
 namespace fs = std::filesystem;
+using Fate = Leftover::Fate;
 using test::readFile;
 using test::writeFile;
 
@@ -83,7 +84,8 @@ TEST_F(LeftoversTest, RemovedOnlyWhenTheFileHoldsEveryByteOfIt) {
         const std::vector<Leftover> found = tidyLeftovers(file("f").string());
         ASSERT_EQ(found.size(), 1u);
         EXPECT_EQ(found[0].path, file(kLeftover).string());
-        EXPECT_EQ(found[0].removed, row.removed);
+        EXPECT_EQ(found[0].fate, row.removed ? Fate::Removed : Fate::Unique);
+        EXPECT_TRUE(found[0].read);
         EXPECT_EQ(found[0].sealed, left.starts_with("[Kolvex]"));
         EXPECT_EQ(found[0].size, left.size());
         EXPECT_EQ(fs::exists(file(kLeftover)), !row.removed);
@@ -145,7 +147,7 @@ TEST_F(LeftoversTest, NothingIsTouchedWhileARunHoldsTheLeftoverOrTheFile) {
     // Let go, it goes.
     const std::vector<Leftover> found = tidyLeftovers(file("f").string());
     ASSERT_EQ(found.size(), 1u);
-    EXPECT_TRUE(found[0].removed);
+    EXPECT_EQ(found[0].fate, Fate::Removed);
 }
 
 // Sealing and opening deal with them first, and tell of each.
@@ -160,16 +162,16 @@ TEST_F(LeftoversTest, SealingAndOpeningTellWhatTheyFound) {
     std::sort(told.begin(), told.end(),
               [](const Leftover& a, const Leftover& b) { return a.path < b.path; });
     EXPECT_EQ(told[0].path, file(kLeftover).string());
-    EXPECT_TRUE(told[0].removed);
+    EXPECT_EQ(told[0].fate, Fate::Removed);
     EXPECT_EQ(told[1].path, file(".f.kolvex-Zz99Yy").string());
-    EXPECT_FALSE(told[1].removed);
+    EXPECT_EQ(told[1].fate, Fate::Unique);
     EXPECT_EQ(entries(), (std::set<std::string>{".f.kolvex-Zz99Yy", "f"}));
     EXPECT_EQ(readFile(file("f")), plain_);
 
     told.clear();
     ASSERT_EQ(sealFile(file("f").string(), "пароль", kClock, progress), Outcome::Done);
     ASSERT_EQ(told.size(), 1u);
-    EXPECT_FALSE(told[0].removed);
+    EXPECT_EQ(told[0].fate, Fate::Unique);
 }
 
 } // namespace

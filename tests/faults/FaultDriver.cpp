@@ -226,7 +226,7 @@ int openDescriptors() {
 std::string leftoversFound;
 
 void found(const Leftover& leftover) {
-    leftoversFound += (leftover.removed ? " removed " : " kept ") +
+    leftoversFound += (leftover.fate == Leftover::Fate::Removed ? " removed " : " kept ") +
                       leftover.path.substr(leftover.path.rfind('/') + 1);
 }
 
