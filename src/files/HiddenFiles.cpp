@@ -56,10 +56,10 @@ std::vector<HiddenFiles::Entry> HiddenFiles::list() const {
             continue;
         }
         std::string path = shownName(folder_, name);
-        found.push_back({std::move(name), std::move(path), static_cast<std::uint64_t>(status.st_size),
-                         static_cast<std::uint64_t>(status.st_dev),
-                         static_cast<std::uint64_t>(status.st_ino),
-                         status.st_uid == owner_ || status.st_uid == self});
+        found.push_back(
+            {std::move(name), std::move(path), static_cast<std::uint64_t>(status.st_size),
+             static_cast<std::uint64_t>(status.st_dev), static_cast<std::uint64_t>(status.st_ino),
+             status.st_uid == owner_ || status.st_uid == self});
     }
     return found;
 }
@@ -124,9 +124,8 @@ HiddenFiles::Removal HiddenFiles::remove(const Entry& entry, const InputFile& ch
         moved = entry.name;
     }
     const auto putBack = [this, &entry, &moved] {
-        if (moved == entry.name ||
-            ::renameat2(folder_, moved.c_str(), folder_, entry.name.c_str(), RENAME_NOREPLACE) ==
-                0) {
+        if (moved == entry.name || ::renameat2(folder_, moved.c_str(), folder_, entry.name.c_str(),
+                                               RENAME_NOREPLACE) == 0) {
             return entry.path;
         }
         return shownName(folder_, moved);

@@ -13,7 +13,8 @@ using Fate = Leftover::Fate;
 // At most this many of those not checked are named; the rest are counted.
 constexpr std::size_t kNotCheckedNamed = 10;
 
-constexpr const char* kCheckIt = " Kolvex его не удалял: проверьте его и удалите, если он не нужен.";
+constexpr const char* kCheckIt =
+    " Kolvex его не удалял: проверьте его и удалите, если он не нужен.";
 
 // "(в нём незакодированное содержимое, 13 байт)", or its size alone where it was not read.
 std::string holds(const Leftover& leftover) {

@@ -5,13 +5,25 @@
 #include "container/Sealing.h"
 #include "support/FixedClock.h"
 #include "support/TestFiles.h"
+#include "words/LeftoverWords.h"
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <climits>
+#include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
 #include <functional>
+#include <future>
 #include <gtest/gtest.h>
+#include <map>
 #include <sys/file.h>
+#include <sys/inotify.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <thread>
 #include <unistd.h>
 
 namespace kolvex {
@@ -172,6 +184,230 @@ TEST_F(LeftoversTest, SealingAndOpeningTellWhatTheyFound) {
     ASSERT_EQ(sealFile(file("f").string(), "пароль", kClock, progress), Outcome::Done);
     ASSERT_EQ(told.size(), 1u);
     EXPECT_EQ(told[0].fate, Fate::Unique);
+}
+
+// The look, run on a thread of its own; a look that does not end within a generous bound is a
+// hang, which would keep the test from ending too.
+std::vector<Leftover> lookWithin(const fs::path& path, const std::atomic<bool>* cancel) {
+    std::packaged_task<std::vector<Leftover>()> look(
+        [path, cancel] { return tidyLeftovers(path.string(), cancel); });
+    std::future<std::vector<Leftover>> found = look.get_future();
+    std::thread(std::move(look)).detach();
+    if (found.wait_for(std::chrono::minutes(2)) != std::future_status::ready) {
+        ADD_FAILURE() << "the look beside " << path << " does not end";
+        std::abort();
+    }
+    return found.get();
+}
+
+// Whether the process has the file open now.
+bool openHere(const fs::path& path) {
+    for (const auto& entry : fs::directory_iterator("/proc/self/fd")) {
+        std::error_code ignored;
+        if (fs::read_symlink(entry.path(), ignored) == path) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// Another program cuts a large leftover while it is compared, or the user cancels the look: the
+// comparison ends either way, and the leftover is kept. The moment is caught from outside, so a
+// try may come too late (the comparison over, the leftover rightly removed); one of a few is
+// caught in time.
+TEST_F(LeftoversTest, AComparisonEndsWhenTheLeftoverIsCutOrTheLookCancelled) {
+    const std::string plain = test::allBytes(std::size_t{64} << 20);
+    writeFile(file("f"), plain);
+    ASSERT_EQ(sealFile(file("f").string(), "пароль", kClock), Outcome::Done);
+    const std::string sealed = readFile(file("f"));
+    for (const bool cut : {true, false}) {
+        SCOPED_TRACE(cut ? "cut" : "cancelled");
+        bool caught = false;
+        for (int attempt = 0; attempt < 5 && !caught; ++attempt) {
+            writeFile(file(kLeftover), plain);
+            std::atomic<bool> cancel = false;
+            std::atomic<bool> done = false;
+            std::thread other([&] {
+                while (!done && !openHere(file(kLeftover))) {
+                }
+                if (done) {
+                    return;
+                }
+                if (cut) {
+                    ASSERT_EQ(::truncate(file(kLeftover).c_str(), 1 << 20), 0);
+                } else {
+                    cancel = true;
+                }
+            });
+            const std::vector<Leftover> found = lookWithin(file("f"), &cancel);
+            done = true;
+            other.join();
+            EXPECT_EQ(readFile(file("f")), sealed);
+            if (!fs::exists(file(kLeftover))) { // compared and removed before it was cut
+                ASSERT_EQ(found.size(), 1u);
+                EXPECT_EQ(found[0].fate, Fate::Removed);
+                continue;
+            }
+            caught = true;
+            if (cut) {
+                ASSERT_EQ(found.size(), 1u);
+                EXPECT_EQ(found[0].fate, Fate::Changed);
+                EXPECT_EQ(fs::file_size(file(kLeftover)), 1u << 20);
+            } else {
+                EXPECT_TRUE(found.empty());
+                EXPECT_EQ(fs::file_size(file(kLeftover)), plain.size());
+            }
+            fs::remove(file(kLeftover));
+        }
+        EXPECT_TRUE(caught);
+    }
+}
+
+// Another program exchanges the names of a redundant leftover and of a file with other content,
+// over and over, while the look compares and removes: whichever the name stands for when it is
+// removed, the other content is never lost.
+TEST_F(LeftoversTest, AnExchangeOfNamesMeanwhileNeverGetsAnotherFileRemoved) {
+    std::string other = plain_;
+    other.back() ^= 1;
+    std::map<Fate, int> fates;
+    for (int run = 0; run < 200; ++run) {
+        writeFile(file(kLeftover), plain_);
+        writeFile(file("other"), other);
+        std::atomic<bool> done = false;
+        std::thread exchanging([&] {
+            while (!done) {
+                ::renameat2(AT_FDCWD, file(kLeftover).c_str(), AT_FDCWD, file("other").c_str(),
+                            RENAME_EXCHANGE);
+            }
+        });
+        const std::vector<Leftover> found = tidyLeftovers(file("f").string());
+        done = true;
+        exchanging.join();
+        for (const Leftover& leftover : found) {
+            ++fates[leftover.fate];
+        }
+        int others = 0;
+        for (const auto& entry : fs::directory_iterator(dir_)) {
+            if (entry.path().filename() != "f") {
+                others += readFile(entry.path()) == other ? 1 : 0;
+                fs::remove(entry.path());
+            }
+        }
+        ASSERT_EQ(others, 1) << "run " << run;
+        ASSERT_EQ(readFile(file("f")), sealed_);
+    }
+    std::cout << "fates over the runs: " << fates[Fate::Removed] << " removed, "
+              << fates[Fate::Unique] << " kept as other content, " << fates[Fate::NameTaken]
+              << " kept as their name was taken\n";
+}
+
+// Names planted beside a file, more than its descriptors allow: the file is still sealed and
+// opened, only a bounded number is compared, and the rest are named as not checked.
+TEST_F(LeftoversTest, NamesPlantedBesideAFileNeitherBlockItNorAreAllCompared) {
+    constexpr int kPlanted = 2000;
+    static constexpr char kLetters[] =
+        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    for (int i = 0; i < kPlanted; ++i) {
+        std::string name = ".f.kolvex-";
+        for (int k = 0, n = i; k < 6; ++k, n /= 62) {
+            name += kLetters[n % 62];
+        }
+        writeFile(file(name), "planted " + std::to_string(i));
+    }
+    rlimit former{};
+    ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &former), 0);
+    rlimit limited = former;
+    limited.rlim_cur = std::min<rlim_t>(former.rlim_cur, 1024);
+    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &limited), 0);
+    std::vector<Leftover> told;
+    Progress progress;
+    progress.leftover = [&told](const Leftover& leftover) { told.push_back(leftover); };
+    const Outcome outcome = openSealedFile(file("f").string(), "пароль", progress);
+    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &former), 0);
+    EXPECT_EQ(outcome, Outcome::Done);
+    EXPECT_EQ(readFile(file("f")), plain_);
+    ASSERT_EQ(told.size(), std::size_t{kPlanted});
+    std::map<Fate, int> fates;
+    for (const Leftover& leftover : told) {
+        ++fates[leftover.fate];
+    }
+    EXPECT_EQ(fates,
+              (std::map<Fate, int>{{Fate::Unique, kLeftoversComparedPerLook},
+                                   {Fate::NotChecked, kPlanted - kLeftoversComparedPerLook}}));
+    const std::string text = words::describeLeftovers(told);
+    EXPECT_NE(text.find("Рядом с файлом ещё 1\u00a0936 файлов под именами, которые даёт Kolvex. "
+                        "За один раз Kolvex сравнивает с файлом не больше 64 таких файлов, поэтому "
+                        "эти он не проверял и не удалял: «"),
+              std::string::npos)
+        << text.substr(text.rfind("\n\n") + 2);
+    EXPECT_TRUE(text.ends_with(" и ещё 1\u00a0926 файлов."));
+    EXPECT_EQ(entries().size(), std::size_t{kPlanted} + 1);
+}
+
+// Under the file's hidden names: a FIFO, a device, another user's file. None can be what a
+// replacement of the file left, and none is opened (opening a device can act on it) or removed.
+TEST_F(LeftoversTest, WhatNoReplacementOfTheFileMadeIsNeitherOpenedNorRemoved) {
+    const bool root = ::geteuid() == 0;
+    ASSERT_EQ(::mkfifo(file(".f.kolvex-Fifo00").c_str(), 0600), 0);
+    if (root) {
+        ASSERT_EQ(::mknod(file(".f.kolvex-Devi00").c_str(), S_IFCHR | 0600, ::makedev(1, 3)), 0);
+        writeFile(file(".f.kolvex-Othe00"), plain_);
+        ASSERT_EQ(::chown(file(".f.kolvex-Othe00").c_str(), 12345, 12345), 0);
+    }
+    const std::set<std::string> before = entries();
+    const int watch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    ASSERT_GE(watch, 0);
+    ASSERT_GE(::inotify_add_watch(watch, dir_.c_str(), IN_OPEN), 0);
+
+    const std::vector<Leftover> found = tidyLeftovers(file("f").string());
+
+    alignas(inotify_event) char events[65536];
+    const ssize_t got = ::read(watch, events, sizeof events);
+    std::set<std::string> opened;
+    for (ssize_t at = 0; at < got;) {
+        const auto* event = reinterpret_cast<const inotify_event*>(events + at);
+        if (event->len > 0) {
+            opened.insert(event->name);
+        }
+        at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+    }
+    ::close(watch);
+    EXPECT_EQ(opened, std::set<std::string>{"f"});
+    EXPECT_EQ(entries(), before);
+    if (root) {
+        ASSERT_EQ(found.size(), 1u);
+        EXPECT_EQ(found[0].path, file(".f.kolvex-Othe00").string());
+        EXPECT_EQ(found[0].fate, Fate::OtherOwner);
+        EXPECT_FALSE(found[0].read);
+    } else {
+        EXPECT_TRUE(found.empty());
+    }
+}
+
+// A redundant leftover in a folder the user may not change: kept, and the words say that every
+// byte of it is in the file, and why it stays.
+TEST_F(LeftoversTest, ARedundantLeftoverThatCannotBeRemovedIsToldSo) {
+    writeFile(file(kLeftover), plain_);
+    test::handOver(dir_);
+    test::handOver(file("f"));
+    test::handOver(file(kLeftover));
+    std::vector<Leftover> found;
+    {
+        const test::Unprivileged unprivileged;
+        ASSERT_EQ(::chmod(dir_.c_str(), 0555), 0);
+        found = tidyLeftovers(file("f").string());
+        ASSERT_EQ(::chmod(dir_.c_str(), 0755), 0);
+    }
+    ASSERT_EQ(found.size(), 1u);
+    EXPECT_EQ(found[0].fate, Fate::NotRemoved);
+    EXPECT_EQ(found[0].error, EACCES);
+    EXPECT_EQ(readFile(file(kLeftover)), plain_);
+    EXPECT_EQ(words::describeLeftovers(found),
+              "Рядом с файлом остался файл «" + file(kLeftover).string() +
+                  "» от прерванной работы Kolvex (в нём незакодированное содержимое, "
+                  "300\u00a0001 байт). Всё его содержимое есть в самом файле, но удалить его не "
+                  "удалось: нет права изменять папку, в которой он лежит. Он не нужен: его может "
+                  "удалить тот, у кого есть на это право.");
 }
 
 } // namespace
