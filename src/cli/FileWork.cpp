@@ -144,7 +144,10 @@ ExitStatus workOnFile(Work work, const std::string& path, const std::string& pas
 
 ExitStatus tellStatus(const std::string& path) {
     // As the window looks at a path: what an interrupted run left beside the file dealt with.
-    tellLeftovers(tidyLeftovers(path));
+    tellLeftovers(tidyLeftovers(path, &interrupted()));
+    if (interrupted()) {
+        return Cancelled;
+    }
     switch (classify(path)) {
     case FileKind::Sealed:
         std::printf("%s: закодирован\n", path.c_str());

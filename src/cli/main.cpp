@@ -126,6 +126,9 @@ int run(const Arguments& arguments) {
     if (arguments.command == "status") {
         for (const std::string& file : arguments.files) {
             note(tellStatus(file));
+            if (interrupted()) {
+                return Cancelled;
+            }
         }
         return status;
     }

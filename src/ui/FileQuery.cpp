@@ -11,6 +11,8 @@ namespace kolvex::ui {
 struct FileQuery::Mailbox {
     std::mutex mutex;
     FileQuery* query = nullptr;
+    // The pending question's flag, set once it is stale.
+    std::shared_ptr<std::atomic<bool>> stale;
 };
 
 FileQuery::FileQuery(QObject* parent) : QObject(parent), mailbox_(std::make_shared<Mailbox>()) {
@@ -18,16 +20,31 @@ FileQuery::FileQuery(QObject* parent) : QObject(parent), mailbox_(std::make_shar
 }
 
 FileQuery::~FileQuery() {
+    makeStale();
     // Once this returns no thread posts to the query; answers already posted go with it.
     const std::lock_guard lock(mailbox_->mutex);
     mailbox_->query = nullptr;
 }
 
-bool FileQuery::start(std::function<std::function<void()>()> work) {
+void FileQuery::makeStale() {
+    const std::lock_guard lock(mailbox_->mutex);
+    if (mailbox_->stale) {
+        mailbox_->stale->store(true);
+        mailbox_->stale.reset();
+    }
+}
+
+bool FileQuery::start(std::function<std::function<void()>(const std::atomic<bool>& stale)> work) {
+    makeStale();
     const std::uint64_t question = ++latest_;
+    auto stale = std::make_shared<std::atomic<bool>>(false);
+    {
+        const std::lock_guard lock(mailbox_->mutex);
+        mailbox_->stale = stale;
+    }
     try {
-        std::thread([mailbox = mailbox_, question, work = std::move(work)] {
-            std::function<void()> take = work();
+        std::thread([mailbox = mailbox_, question, stale, work = std::move(work)] {
+            std::function<void()> take = work(*stale);
             const std::lock_guard lock(mailbox->mutex);
             if (FileQuery* query = mailbox->query) {
                 QMetaObject::invokeMethod(
@@ -54,6 +71,7 @@ void FileQuery::deliver(std::uint64_t question, const std::function<void()>& tak
 }
 
 void FileQuery::drop() {
+    makeStale();
     ++latest_;
     if (pending_) {
         pending_ = false;

@@ -1,9 +1,11 @@
 #pragma once
 
 #include <QObject>
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <type_traits>
 #include <utility>
 
 namespace kolvex::ui {
@@ -23,11 +25,14 @@ public:
     FileQuery& operator=(const FileQuery&) = delete;
 
     // Runs question() off the window's thread, then take(answer) on it, unless the question has
-    // become stale meanwhile. question must not throw and must touch nothing of the window's.
-    // False when no thread could be started: nothing is pending then.
+    // become stale meanwhile. question must not throw and must touch nothing of the window's. A
+    // question that takes a flag is told through it when it becomes stale, so that a long one
+    // can stop early. False when no thread could be started: nothing is pending then.
     template <typename Question, typename Take> bool ask(Question question, Take take) {
-        return start([question = std::move(question), take = std::move(take)]() mutable {
-            auto answer = std::make_shared<decltype(question())>(question());
+        return start([question = std::move(question),
+                      take = std::move(take)](const std::atomic<bool>& stale) mutable {
+            auto answer =
+                std::make_shared<decltype(askedOnce(question, stale))>(askedOnce(question, stale));
             return std::function<void()>([take, answer] { take(std::move(*answer)); });
         });
     }
@@ -43,7 +48,17 @@ signals:
 private:
     struct Mailbox;
 
-    bool start(std::function<std::function<void()>()> work);
+    template <typename Question>
+    static auto askedOnce(Question& question, const std::atomic<bool>& stale) {
+        if constexpr (std::is_invocable_v<Question&, const std::atomic<bool>&>) {
+            return question(stale);
+        } else {
+            return question();
+        }
+    }
+
+    bool start(std::function<std::function<void()>(const std::atomic<bool>& stale)> work);
+    void makeStale();
     void deliver(std::uint64_t question, const std::function<void()>& take);
 
     std::shared_ptr<Mailbox> mailbox_;

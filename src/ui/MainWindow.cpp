@@ -234,10 +234,11 @@ void MainWindow::classify(Leftovers leftovers) {
         return;
     }
     const bool tidy = leftovers == Leftovers::DealWith;
-    const auto look = [path, tidy] {
+    // A look beside the file stops once its answer would be dropped: a new path, the window gone.
+    const auto look = [path, tidy](const std::atomic<bool>& stale) {
         Look found;
         if (tidy) {
-            found.leftovers = kolvex::tidyLeftovers(path);
+            found.leftovers = kolvex::tidyLeftovers(path, &stale);
         }
         found.kind = kolvex::classify(path);
         return found;
