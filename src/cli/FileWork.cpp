@@ -49,9 +49,10 @@ public:
     ProgressLine& operator=(const ProgressLine&) = delete;
 
     // Told of what an interrupted run left beside the file: kept, to be said after the line.
-    Progress progress(std::vector<Leftover>& leftovers) {
+    Progress progress(std::vector<Leftover>& leftovers, Batch& batch) {
         Progress progress;
         progress.cancel = &interrupted();
+        progress.listed = &batch.listed;
         progress.leftover = [&leftovers](const Leftover& leftover) {
             leftovers.push_back(leftover);
         };
@@ -112,7 +113,8 @@ ExitStatus tellOutcome(Work work, const std::string& path, Outcome outcome) {
 
 } // namespace
 
-ExitStatus workOnFile(Work work, const std::string& path, const std::string& password) {
+ExitStatus workOnFile(Work work, const std::string& path, const std::string& password,
+                      Batch& batch) {
     if (const ExitStatus refused = kindRefusal(work, path, classify(path)); refused != Success) {
         return refused;
     }
@@ -122,8 +124,10 @@ ExitStatus workOnFile(Work work, const std::string& path, const std::string& pas
         {
             ProgressLine line(work, path); // cleared before anything else is told
             outcome = work == Work::Seal
-                          ? sealFile(path, password, SystemClock(), line.progress(leftovers))
-                          : openSealedFile(path, password, line.progress(leftovers));
+                          ? sealFile(path, password, SystemClock(), line.progress(leftovers, batch),
+                                     batch.threads)
+                          : openSealedFile(path, password, line.progress(leftovers, batch),
+                                           batch.threads);
         }
         tellLeftovers(leftovers);
         return tellOutcome(work, path, outcome);
@@ -142,9 +146,9 @@ ExitStatus workOnFile(Work work, const std::string& path, const std::string& pas
     return FileFailed;
 }
 
-ExitStatus tellStatus(const std::string& path) {
+ExitStatus tellStatus(const std::string& path, Batch& batch) {
     // As the window looks at a path: what an interrupted run left beside the file dealt with.
-    tellLeftovers(tidyLeftovers(path, &interrupted()));
+    tellLeftovers(tidyLeftovers(path, &interrupted(), &batch.listed));
     if (interrupted()) {
         return Cancelled;
     }

@@ -1,6 +1,8 @@
 #pragma once
 
 #include "cli/ExitStatus.h"
+#include "container/BlockRing.h"
+#include "files/FolderNames.h"
 
 #include <string>
 
@@ -8,12 +10,19 @@ namespace kolvex::cli {
 
 enum class Work { Seal, Open };
 
+// What the files of one call share, set up once for all of them.
+struct Batch {
+    unsigned threads = defaultThreads();
+    FolderNames listed; // for the look beside each file
+};
+
 // Seals or opens the file at path with the password, as the window does, and tells on standard
 // error what came of it, in the window's words; the progress too, while standard error is a
 // terminal. Stops, leaving the file as it was, once interrupted() is set. Never throws.
-ExitStatus workOnFile(Work work, const std::string& path, const std::string& password);
+ExitStatus workOnFile(Work work, const std::string& path, const std::string& password,
+                      Batch& batch);
 
 // Tells on standard output whether the file at path is sealed, as the window decides.
-ExitStatus tellStatus(const std::string& path);
+ExitStatus tellStatus(const std::string& path, Batch& batch);
 
 } // namespace kolvex::cli

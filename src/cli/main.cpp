@@ -118,6 +118,7 @@ std::variant<Arguments, int> parse(int argc, char** argv) {
 
 int run(const Arguments& arguments) {
     int status = Success;
+    Batch batch;
     const auto note = [&status](ExitStatus file) {
         if (status == Success) {
             status = file;
@@ -125,7 +126,7 @@ int run(const Arguments& arguments) {
     };
     if (arguments.command == "status") {
         for (const std::string& file : arguments.files) {
-            note(tellStatus(file));
+            note(tellStatus(file, batch));
             if (interrupted()) {
                 return Cancelled;
             }
@@ -142,7 +143,7 @@ int run(const Arguments& arguments) {
     }
     const kolvex::WipeOnExit wipePassword(password);
     for (const std::string& file : arguments.files) {
-        note(workOnFile(work, file, password));
+        note(workOnFile(work, file, password, batch));
         if (interrupted()) {
             return Cancelled; // the files after it are left alone too
         }

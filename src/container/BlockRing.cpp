@@ -70,10 +70,11 @@ private:
 // what the transform makes from it at its start: a block takes the memory of the larger of the
 // two only.
 struct Group {
-    Group(std::size_t inCapacity, std::size_t outCapacity)
-        : stride(pagesFor(std::max(inCapacity, outCapacity) + kPage)),
-          inOffset(stride - inCapacity), areas(kBlocksPerGroup * stride) {}
+    Group(std::size_t inCapacity, std::size_t outCapacity, std::size_t blockCount = kBlocksPerGroup)
+        : room(blockCount), stride(pagesFor(std::max(inCapacity, outCapacity) + kPage)),
+          inOffset(stride - inCapacity), areas(room * stride) {}
 
+    std::size_t room; // blocks it holds at most
     std::size_t stride;
     std::size_t inOffset;
     PageBuffer areas;
@@ -88,7 +89,7 @@ struct Group {
         count = 0;
         last = false;
         done = 0;
-        while (count < kBlocksPerGroup && !last) {
+        while (count < room && !last) {
             Block& block = blocks[count];
             block = Block{};
             block.outArea = areas.page() + count * stride;
@@ -144,9 +145,15 @@ private:
 // Everything on the calling thread, group after group: the reference the threads must match.
 RingEnd inTurn(const RingOptions& options, const ReadBytes& read, const TransformBlock& transform,
                const WriteBytes& write) {
-    Group group(options.inCapacity, options.outCapacity);
+    // A small file gets a group of its size: the areas are cleared when made and wiped when
+    // released, which for a full group would cost a small file more than its work. The last
+    // block read is the short or empty one.
+    const std::uint64_t blocks =
+        options.total / std::min(options.inCapacity, options.outCapacity) + 1;
+    Group group(options.inCapacity, options.outCapacity,
+                static_cast<std::size_t>(std::min<std::uint64_t>(blocks, kBlocksPerGroup)));
     Written written(options);
-    for (std::uint64_t first = 0;; first += kBlocksPerGroup) {
+    for (std::uint64_t first = 0;; first += group.room) {
         group.fill(read, options.inCapacity, first);
         for (std::size_t i = 0; i < group.count; ++i) {
             transform(group.blocks[i]);

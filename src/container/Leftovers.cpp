@@ -183,9 +183,10 @@ bool cancelled(const std::atomic<bool>* cancel) {
 
 } // namespace
 
-std::vector<Leftover> tidyLeftovers(const SafeReplacement& file, const std::atomic<bool>* cancel) {
+std::vector<Leftover> tidyLeftovers(const SafeReplacement& file, const std::atomic<bool>* cancel,
+                                    FolderNames* listed) {
     std::vector<Leftover> found;
-    const std::optional<HiddenFiles> hidden = file.hiddenFiles();
+    const std::optional<HiddenFiles> hidden = file.hiddenFiles(listed);
     if (!hidden) {
         return found;
     }
@@ -225,10 +226,11 @@ std::vector<Leftover> tidyLeftovers(const SafeReplacement& file, const std::atom
     return found;
 }
 
-std::vector<Leftover> tidyLeftovers(const std::string& path, const std::atomic<bool>* cancel) {
+std::vector<Leftover> tidyLeftovers(const std::string& path, const std::atomic<bool>* cancel,
+                                    FolderNames* listed) {
     try {
         const SafeReplacement file(path);
-        return tidyLeftovers(file, cancel);
+        return tidyLeftovers(file, cancel, listed);
     } catch (const FileError&) {
     } catch (const std::bad_alloc&) {
     }

@@ -7,6 +7,7 @@
 
 namespace kolvex {
 
+class FolderNames;
 class SafeReplacement;
 
 // A file found beside a file under one of its hidden names, where sealing or opening, stopped
@@ -40,12 +41,15 @@ inline constexpr int kLeftoversComparedPerLook = 64;
 // Any other (another program's version, say) is kept, and reported with what became of it.
 // Nothing is done while another program holds the file's lock. A cancel ends the look at once,
 // with what was found until then; the leftover being compared is kept.
+// listed: where a batch keeps the names of its folders, so that each is listed once; or null.
 std::vector<Leftover> tidyLeftovers(const SafeReplacement& file,
-                                    const std::atomic<bool>* cancel = nullptr);
+                                    const std::atomic<bool>* cancel = nullptr,
+                                    FolderNames* listed = nullptr);
 
 // The same for the file at the path, as the window classifies it; nothing when it cannot be
 // opened. Never throws.
 std::vector<Leftover> tidyLeftovers(const std::string& path,
-                                    const std::atomic<bool>* cancel = nullptr);
+                                    const std::atomic<bool>* cancel = nullptr,
+                                    FolderNames* listed = nullptr);
 
 } // namespace kolvex

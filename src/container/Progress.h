@@ -19,6 +19,9 @@ struct Progress {
     // Told of each file that an interrupted run left beside the file, before the work; may be
     // empty.
     std::function<void(const Leftover&)> leftover;
+    // Where the files of a batch keep the names of their folders for the look beside each, so
+    // that a folder is listed once; may be null.
+    FolderNames* listed = nullptr;
 
     bool cancelled() const noexcept {
         return cancel != nullptr && cancel->load(std::memory_order_relaxed);

@@ -70,7 +70,8 @@ Outcome replacing(const std::string& path, const Progress& progress, Work work) 
     try {
         std::optional<SafeReplacement> replacement;
         replacement.emplace(path);
-        for (const Leftover& leftover : tidyLeftovers(*replacement, progress.cancel)) {
+        for (const Leftover& leftover :
+             tidyLeftovers(*replacement, progress.cancel, progress.listed)) {
             if (progress.leftover) {
                 progress.leftover(leftover);
             }

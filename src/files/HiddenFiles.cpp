@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -26,27 +25,14 @@ bool leftByAReplacement(const struct stat& status) {
 
 } // namespace
 
-HiddenFiles::HiddenFiles(int folder, std::string name, uid_t owner)
-    : folder_(folder), name_(std::move(name)), owner_(owner) {}
+HiddenFiles::HiddenFiles(int folder, std::string name, uid_t owner, FolderNames* listed)
+    : folder_(folder), name_(std::move(name)), owner_(owner), listed_(listed) {}
 
 std::vector<HiddenFiles::Entry> HiddenFiles::list() const {
     std::vector<Entry> found;
-    const int listed = ::openat(folder_, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (listed < 0) {
-        return found;
-    }
-    DIR* folder = ::fdopendir(listed);
-    if (folder == nullptr) {
-        ::close(listed);
-        return found;
-    }
-    std::vector<std::string> names;
-    while (const dirent* entry = ::readdir(folder)) {
-        if (isHiddenName(entry->d_name, name_)) {
-            names.emplace_back(entry->d_name);
-        }
-    }
-    ::closedir(folder);
+    std::vector<std::string> names =
+        listed_ != nullptr ? listed_->hiddenIn(folder_) : hiddenLikeNames(folder_);
+    std::erase_if(names, [this](const std::string& entry) { return !isHiddenName(entry, name_); });
     std::sort(names.begin(), names.end());
     const uid_t self = ::geteuid();
     for (std::string& name : names) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "files/FileStamp.h"
+#include "files/FolderNames.h"
 #include "files/InputFile.h"
 
 #include <cstdint>
@@ -18,8 +19,9 @@ namespace kolvex {
 class HiddenFiles {
 public:
     // folder: the file's folder, borrowed for as long as this lives; name: the file's name
-    // there; owner: the file's owner.
-    HiddenFiles(int folder, std::string name, uid_t owner);
+    // there; owner: the file's owner; listed: where a batch keeps its folders' names, or null
+    // for a listing of the folder's own.
+    HiddenFiles(int folder, std::string name, uid_t owner, FolderNames* listed = nullptr);
 
     struct Entry {
         std::string name; // in the folder
@@ -63,6 +65,7 @@ private:
     int folder_;
     std::string name_;
     uid_t owner_;
+    FolderNames* listed_;
 };
 
 } // namespace kolvex

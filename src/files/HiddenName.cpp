@@ -19,6 +19,12 @@ constexpr std::size_t kMaxNameInHiddenName = NAME_MAX - 1 - kHiddenSuffix.size()
 
 constexpr int kNameAttempts = 100;
 
+bool randomLetters(std::string_view letters) {
+    return letters.size() == kRandomLetters &&
+           std::all_of(letters.begin(), letters.end(),
+                       [](char c) { return std::isalnum(static_cast<unsigned char>(c)) != 0; });
+}
+
 } // namespace
 
 // It needs no secrecy, only to differ from names already there; a clash just means another try.
@@ -44,11 +50,13 @@ std::string hiddenName(const std::string& name) {
 bool isHiddenName(std::string_view entry, const std::string& name) {
     const std::string start =
         "." + name.substr(0, kMaxNameInHiddenName) + std::string(kHiddenSuffix);
-    if (entry.size() != start.size() + kRandomLetters || !entry.starts_with(start)) {
-        return false;
-    }
-    return std::all_of(entry.begin() + static_cast<std::ptrdiff_t>(start.size()), entry.end(),
-                       [](char c) { return std::isalnum(static_cast<unsigned char>(c)) != 0; });
+    return entry.starts_with(start) && randomLetters(entry.substr(start.size()));
+}
+
+bool hasHiddenNameShape(std::string_view entry) {
+    const std::size_t suffix = entry.size() - std::min(entry.size(), kRandomLetters);
+    return entry.starts_with('.') && entry.substr(0, suffix).ends_with(kHiddenSuffix) &&
+           randomLetters(entry.substr(suffix));
 }
 
 std::string shownName(int folder, const std::string& name) {

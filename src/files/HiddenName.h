@@ -17,6 +17,9 @@ std::string hiddenName(const std::string& name);
 // Whether entry is one of the hidden names that hiddenName gives for name.
 bool isHiddenName(std::string_view entry, const std::string& name);
 
+// Whether entry has the shape of a hidden name of some file.
+bool hasHiddenNameShape(std::string_view entry);
+
 // Tries hidden names until make(name) succeeds; make returns false with errno set on failure.
 // Throws FileError(step, path, errno) for any failure but a name already taken, and after a
 // hundred of those.

@@ -78,7 +78,7 @@ public:
     void write(std::span<const std::string_view> pieces);
     Committed commit(const std::atomic<bool>* stop);
     void discard();
-    std::optional<HiddenFiles> hiddenFiles() const;
+    std::optional<HiddenFiles> hiddenFiles(FolderNames* listed) const;
     std::string shown(const std::string& name) const;
 
 private:
@@ -565,11 +565,11 @@ void SafeReplacement::Impl::discard() {
     }
 }
 
-std::optional<HiddenFiles> SafeReplacement::Impl::hiddenFiles() const {
+std::optional<HiddenFiles> SafeReplacement::Impl::hiddenFiles(FolderNames* listed) const {
     if (busy_) {
         return std::nullopt;
     }
-    return HiddenFiles(folderFd_, name_, former_.st_uid);
+    return HiddenFiles(folderFd_, name_, former_.st_uid, listed);
 }
 
 void SafeReplacement::Impl::requireUnfinished() const {
@@ -610,8 +610,8 @@ void SafeReplacement::discard() {
     impl_->discard();
 }
 
-std::optional<HiddenFiles> SafeReplacement::hiddenFiles() const {
-    return impl_->hiddenFiles();
+std::optional<HiddenFiles> SafeReplacement::hiddenFiles(FolderNames* listed) const {
+    return impl_->hiddenFiles(listed);
 }
 
 } // namespace kolvex

@@ -84,8 +84,9 @@ public:
 
     // The files under this file's hidden names beside it, which a replacement of this file that
     // was stopped before it ended may have left; nothing while another program holds the file's
-    // lock, as a replacement at work does. Lives no longer than the replacement.
-    std::optional<HiddenFiles> hiddenFiles() const;
+    // lock, as a replacement at work does. Lives no longer than the replacement. listed: as for
+    // HiddenFiles.
+    std::optional<HiddenFiles> hiddenFiles(FolderNames* listed = nullptr) const;
 
 private:
     class Impl;
