@@ -20,8 +20,23 @@
 namespace kolvex::cli {
 namespace {
 
+// Where a worker of a batch keeps its file's words until they are said; null: said at once.
+thread_local Told* keptWords = nullptr;
+
 void tell(const std::string& text) {
+    if (keptWords != nullptr) {
+        keptWords->errors += "kolvex-cli: " + text + "\n";
+        return;
+    }
     std::fprintf(stderr, "kolvex-cli: %s\n", text.c_str());
+}
+
+void answer(const std::string& text) {
+    if (keptWords != nullptr) {
+        keptWords->answers += text + "\n";
+        return;
+    }
+    std::printf("%s\n", text.c_str());
 }
 
 void tellAbout(const std::string& path, const std::string& text) {
@@ -37,7 +52,7 @@ std::string baseName(const std::string& path) {
 class ProgressLine {
 public:
     ProgressLine(Work work, const std::string& path)
-        : shown_(isatty(STDERR_FILENO) == 1),
+        : shown_(keptWords == nullptr && isatty(STDERR_FILENO) == 1),
           label_((work == Work::Seal ? "Кодирование файла «" : "Декодирование файла «") +
                  baseName(path) + "»…") {}
     ~ProgressLine() {
@@ -56,7 +71,11 @@ public:
         progress.leftover = [&leftovers](const Leftover& leftover) {
             leftovers.push_back(leftover);
         };
-        if (shown_) {
+        if (Told* told = keptWords) {
+            progress.report = [told](std::uint64_t done, std::uint64_t total) {
+                told->permille = total == 0 ? 1000 : static_cast<unsigned>(done * 1000 / total);
+            };
+        } else if (shown_) {
             progress.report = [this](std::uint64_t done, std::uint64_t total) {
                 const int percent = total == 0 ? 100 : static_cast<int>(done * 100 / total);
                 if (percent != percent_) {
@@ -113,6 +132,14 @@ ExitStatus tellOutcome(Work work, const std::string& path, Outcome outcome) {
 
 } // namespace
 
+KeptWords::KeptWords(Told& told) {
+    keptWords = &told;
+}
+
+KeptWords::~KeptWords() {
+    keptWords = nullptr;
+}
+
 ExitStatus workOnFile(Work work, const std::string& path, const std::string& password,
                       Batch& batch) {
     if (const ExitStatus refused = kindRefusal(work, path, classify(path)); refused != Success) {
@@ -154,10 +181,10 @@ ExitStatus tellStatus(const std::string& path, Batch& batch) {
     }
     switch (classify(path)) {
     case FileKind::Sealed:
-        std::printf("%s: закодирован\n", path.c_str());
+        answer(path + ": закодирован");
         return Success;
     case FileKind::Plain:
-        std::printf("%s: не закодирован\n", path.c_str());
+        answer(path + ": не закодирован");
         return NotSealed;
     case FileKind::NoFile:
         break;

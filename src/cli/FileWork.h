@@ -4,6 +4,7 @@
 #include "container/BlockRing.h"
 #include "files/FolderNames.h"
 
+#include <atomic>
 #include <string>
 
 namespace kolvex::cli {
@@ -14,6 +15,24 @@ enum class Work { Seal, Open };
 struct Batch {
     unsigned threads = defaultThreads();
     FolderNames listed; // for the look beside each file
+};
+
+// What working on a file told, kept to be said in its turn: the lines for standard error and
+// for standard output, and how far the work has got, in thousandths, as it goes.
+struct Told {
+    std::string errors;
+    std::string answers;
+    std::atomic<unsigned> permille = 0;
+};
+
+// While it lives, what the functions below tell on this thread is kept in told instead of said,
+// and their progress goes there instead of to a line of their own.
+class KeptWords {
+public:
+    explicit KeptWords(Told& told);
+    ~KeptWords();
+    KeptWords(const KeptWords&) = delete;
+    KeptWords& operator=(const KeptWords&) = delete;
 };
 
 // Seals or opens the file at path with the password, as the window does, and tells on standard

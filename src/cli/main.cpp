@@ -1,5 +1,6 @@
 // kolvex-cli: seals, opens and tells apart files from a terminal or a script, on the window's core
 // and in its words.
+#include "cli/BatchWork.h"
 #include "cli/ExitStatus.h"
 #include "cli/FileWork.h"
 #include "cli/Interrupts.h"
@@ -142,13 +143,7 @@ int run(const Arguments& arguments) {
         return problem.status;
     }
     const kolvex::WipeOnExit wipePassword(password);
-    for (const std::string& file : arguments.files) {
-        note(workOnFile(work, file, password, batch));
-        if (interrupted()) {
-            return Cancelled; // the files after it are left alone too
-        }
-    }
-    return status;
+    return workOnFiles(work, arguments.files, password, batch);
 }
 
 } // namespace

@@ -108,6 +108,7 @@ private:
     std::optional<FormerAccess> access_;
 
     std::string buffer_;
+    bool bufferMade_ = false;
     int fd_ = -1;                   // the new file
     std::uint64_t written_ = 0;     // bytes in the new file
     std::uint64_t writtenBack_ = 0; // of them, asked to be written back
@@ -253,16 +254,20 @@ void SafeReplacement::Impl::write(std::span<const std::string_view> pieces) {
         }
         return;
     }
-    if (buffer_.capacity() < kBufferSize) {
-        buffer_.reserve(kBufferSize);
+    // Made once, no larger than the content is expected to be: the whole buffer is wiped when
+    // it is released, which would cost a small file more than its writing.
+    if (!bufferMade_) {
+        buffer_.reserve(static_cast<std::size_t>(
+            std::min<std::uint64_t>(kBufferSize, std::max<std::uint64_t>(reserved_, size))));
+        bufferMade_ = true;
     }
     // Filled to its capacity and never beyond, so the buffer is never moved and left unwiped.
     for (std::string_view bytes : pieces) {
         while (!bytes.empty()) {
-            const std::size_t take = std::min(kBufferSize - buffer_.size(), bytes.size());
+            const std::size_t take = std::min(buffer_.capacity() - buffer_.size(), bytes.size());
             buffer_.append(bytes.substr(0, take));
             bytes.remove_prefix(take);
-            if (buffer_.size() == kBufferSize) {
+            if (buffer_.size() == buffer_.capacity()) {
                 try {
                     flush();
                 } catch (FileError& failure) {

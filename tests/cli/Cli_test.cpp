@@ -126,6 +126,30 @@ private:
 
 // kolvex-cli from a script: no terminal, the password from a file; what it printed, and how it
 // ended.
+// 1 GiB of zeros after "start", most of it a hole: large enough that its sealing is under way
+// when Ctrl+C comes, without taking the disk.
+void sparse(const fs::path& path) {
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT, 0600);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::ftruncate(fd, off_t{1} << 30), 0);
+    ASSERT_EQ(::pwrite(fd, "start", 5, 0), 5);
+    ::close(fd);
+}
+
+// The very file it was, with the same content.
+void expectUnchanged(const fs::path& path, const struct stat& before) {
+    struct stat after {};
+    ASSERT_EQ(::stat(path.c_str(), &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino);
+    EXPECT_EQ(after.st_size, before.st_size);
+    EXPECT_EQ(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
+    char head[8] = {};
+    const int fd = ::open(path.c_str(), O_RDONLY);
+    ASSERT_EQ(::read(fd, head, sizeof head), 8);
+    ::close(fd);
+    EXPECT_EQ(std::string(head, 8), std::string("start\0\0\0", 8));
+}
+
 struct Ran {
     int status;
     std::string out;
@@ -217,21 +241,13 @@ TEST_F(CliTest, CtrlCAtThePromptEndsWithTheEchoBack) {
               readFile(fs::path(KOLVEX_TEST_DATA) / "golden.sealed"));
 }
 
-// Ctrl+C once the progress shows: the work stops, the file is as it was and nothing is left
-// beside it; the file after it is not touched.
+// Ctrl+C during a seal: the file being worked on is left exactly as it was.
 TEST_F(CliTest, CtrlCDuringTheWorkLeavesTheFileAsItWas) {
     const fs::path big = file("big.bin");
-    {
-        const int fd = ::open(big.c_str(), O_WRONLY | O_CREAT, 0600);
-        ASSERT_GE(fd, 0);
-        ASSERT_EQ(::ftruncate(fd, off_t{4} << 30), 0); // 4 GiB of zeros, most of them a hole
-        ASSERT_EQ(::pwrite(fd, "start", 5, 0), 5);
-        ::close(fd);
-    }
-    writeFile(file("next.txt"), "next");
+    sparse(big);
     struct stat before {};
     ASSERT_EQ(::stat(big.c_str(), &before), 0);
-    Terminal terminal(dir_, {"seal", "big.bin", "next.txt"});
+    Terminal terminal(dir_, {"seal", "big.bin"});
     ASSERT_TRUE(terminal.waitFor("Пароль: "));
     terminal.type("p\n");
     ASSERT_TRUE(terminal.waitFor("Подтверждение пароля: "));
@@ -242,18 +258,42 @@ TEST_F(CliTest, CtrlCDuringTheWorkLeavesTheFileAsItWas) {
     EXPECT_NE(terminal.shown().find("Работа прервана: файл «big.bin» не изменён."),
               std::string::npos)
         << terminal.shown();
-    struct stat after {};
-    ASSERT_EQ(::stat(big.c_str(), &after), 0);
-    EXPECT_EQ(after.st_ino, before.st_ino);
-    EXPECT_EQ(after.st_size, before.st_size);
-    EXPECT_EQ(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
-    char head[8] = {};
-    const int fd = ::open(big.c_str(), O_RDONLY);
-    ASSERT_EQ(::read(fd, head, sizeof head), 8);
-    ::close(fd);
-    EXPECT_EQ(std::string(head, 8), std::string("start\0\0\0", 8));
-    EXPECT_EQ(readFile(file("next.txt")), "next");
-    EXPECT_EQ(entries(), (std::set<std::string>{"big.bin", "next.txt"}));
+    expectUnchanged(big, before);
+    EXPECT_EQ(entries(), (std::set<std::string>{"big.bin"}));
+}
+
+// Ctrl+C during a batch: the files in flight are left as they were, and so are those not started,
+// with no word of those; the line shows the batch's progress meanwhile.
+TEST_F(CliTest, CtrlCDuringABatchLeavesTheFilesInFlightAndTheRestAsTheyWere) {
+    std::vector<std::string> arguments{"seal"};
+    std::vector<struct stat> before;
+    for (int i = 0; i < 40; ++i) { // more than are worked on at once
+        const std::string name = "big" + std::to_string(i);
+        sparse(file(name));
+        before.emplace_back();
+        ASSERT_EQ(::stat(file(name).c_str(), &before.back()), 0);
+        arguments.push_back(name);
+    }
+    writeFile(file("last.txt"), "last");
+    arguments.emplace_back("last.txt");
+    Terminal terminal(dir_, arguments);
+    ASSERT_TRUE(terminal.waitFor("Пароль: "));
+    terminal.type("p\n");
+    ASSERT_TRUE(terminal.waitFor("Подтверждение пароля: "));
+    terminal.type("p\n");
+    ASSERT_TRUE(terminal.waitFor("Кодирование: 0 из 41 файла, 0%")) << terminal.shown();
+    terminal.type("\x03");
+    EXPECT_EQ(terminal.finish(), 130) << terminal.shown();
+    const std::string& shown = terminal.shown();
+    EXPECT_NE(shown.find("Работа прервана: файл «big0» не изменён."), std::string::npos) << shown;
+    EXPECT_EQ(shown.find("«big39»"), std::string::npos) << shown;
+    EXPECT_EQ(shown.find("last.txt"), std::string::npos) << shown;
+    for (int i = 0; i < 40; ++i) {
+        SCOPED_TRACE(i);
+        expectUnchanged(file("big" + std::to_string(i)), before[static_cast<std::size_t>(i)]);
+    }
+    EXPECT_EQ(readFile(file("last.txt")), "last");
+    EXPECT_EQ(entries().size(), 41u);
 }
 
 TEST_F(CliTest, TheReferenceFixtureOpensAndTellsItsState) {
@@ -269,6 +309,44 @@ TEST_F(CliTest, TheReferenceFixtureOpensAndTellsItsState) {
     EXPECT_EQ(opened.status, 0) << opened.err;
     EXPECT_EQ(opened.err, "");
     EXPECT_EQ(readFile(file("golden.sealed")), goldenContent());
+}
+
+// A batch is worked on several files at a time, yet told of in the order given: each file
+// sealed or opened whole, the refusals in their places, the status that of the first failure.
+// The first file is large and found damaged only at its end, long after the refusals behind it.
+TEST_F(CliTest, ABatchIsToldOfInTheOrderGiven) {
+    const std::string password = passwordFile("batch");
+    std::vector<std::string> names;
+    for (int i = 0; i < 200; ++i) {
+        names.push_back("f" + std::to_string(1000 + i));
+        writeFile(file(names.back()),
+                  i == 0 ? allBytes(std::size_t{16} << 20) : "content of " + names.back());
+    }
+    std::vector<std::string> arguments{"--password-file", password, "seal"};
+    arguments.insert(arguments.end(), names.begin(), names.end());
+    const Ran sealed = run(arguments);
+    ASSERT_EQ(sealed.status, 0) << sealed.err;
+    EXPECT_EQ(sealed.err, "");
+    std::string damaged = readFile(file(names[0]));
+    damaged[damaged.size() - 10] = '\x01';
+    writeFile(file(names[0]), damaged);
+    std::string refusals;
+    for (std::size_t i = 5; i < names.size(); i += 10) {
+        writeFile(file(names[i]), "content of " + names[i]);
+        refusals += "kolvex-cli: Файл «" + names[i] + "» не закодирован: декодировать нечего.\n";
+    }
+
+    arguments[2] = "open";
+    const Ran opened = run(arguments);
+    EXPECT_EQ(opened.status, 4);
+    const std::size_t firstLine = opened.err.find('\n') + 1;
+    EXPECT_TRUE(opened.err.starts_with("kolvex-cli: " + names[0] + ": Файл повреждён"))
+        << opened.err;
+    EXPECT_EQ(opened.err.substr(firstLine), refusals);
+    EXPECT_EQ(readFile(file(names[0])), damaged);
+    for (std::size_t i = 1; i < names.size(); ++i) {
+        EXPECT_EQ(readFile(file(names[i])), "content of " + names[i]);
+    }
 }
 
 // What a killed run left beside a file: status, like the window's look, removes the plain
