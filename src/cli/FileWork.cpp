@@ -142,7 +142,15 @@ KeptWords::~KeptWords() {
 
 ExitStatus workOnFile(Work work, const std::string& path, const std::string& password,
                       Batch& batch) {
-    if (const ExitStatus refused = kindRefusal(work, path, classify(path)); refused != Success) {
+    const FileKind kind = classify(path);
+    if (batch.skipsUnfit &&
+        (work == Work::Seal ? kind == FileKind::Sealed : kind == FileKind::Plain)) {
+        tell("Файл «" + path +
+             (kind == FileKind::Sealed ? "» пропущен: он уже закодирован."
+                                       : "» пропущен: он не закодирован."));
+        return Success;
+    }
+    if (const ExitStatus refused = kindRefusal(work, path, kind); refused != Success) {
         return refused;
     }
     std::vector<Leftover> leftovers;

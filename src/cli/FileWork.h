@@ -15,6 +15,9 @@ enum class Work { Seal, Open };
 struct Batch {
     unsigned threads = defaultThreads();
     FolderNames listed; // for the look beside each file
+    // A file the work does not fit (a sealed one to seal, a plain one to open) is passed over
+    // with a word, not refused: the files of folders, where both kinds are expected.
+    bool skipsUnfit = false;
 };
 
 // What working on a file told, kept to be said in its turn: the lines for standard error and

@@ -3,6 +3,7 @@
 #include "cli/BatchWork.h"
 #include "cli/ExitStatus.h"
 #include "cli/FileWork.h"
+#include "cli/FolderWalk.h"
 #include "cli/Interrupts.h"
 #include "cli/Password.h"
 #include "runtime/Wipe.h"
@@ -11,6 +12,7 @@
 #include <charconv>
 #include <cstdio>
 #include <exception>
+#include <iterator>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -24,9 +26,13 @@ using namespace kolvex::cli;
 
 constexpr const char* kUsage =
     "Использование: kolvex-cli [--password-file ФАЙЛ | --password-fd N] seal|open|status ФАЙЛ...\n"
+    "               kolvex-cli [--password-file ФАЙЛ | --password-fd N] -r seal|open|status "
+    "ПАПКА...\n"
     "  seal     закодировать файлы паролем (пароль спрашивается дважды)\n"
     "  open     декодировать закодированные файлы\n"
     "  status   сказать о каждом файле, закодирован ли он\n"
+    "  -r, --recursive  все обычные файлы в папках и их подпапках; при кодировании\n"
+    "                   закодированные пропускаются, при декодировании — незакодированные\n"
     "Пароль спрашивается на терминале без отображения, если не указан\n"
     "  --password-file ФАЙЛ  пароль — первая строка файла\n"
     "  --password-fd N       пароль — первая строка, прочитанная из дескриптора N\n"
@@ -34,8 +40,9 @@ constexpr const char* kUsage =
 
 struct Arguments {
     std::string command;
-    std::vector<std::string> files;
+    std::vector<std::string> files; // or folders, with recursive
     PasswordSource password;
+    bool recursive = false;
 };
 
 int usageError(const std::string& what) {
@@ -74,6 +81,10 @@ std::variant<Arguments, int> parse(int argc, char** argv) {
         if (argument == "--help" || argument == "-h") {
             std::fputs(kUsage, stdout);
             return Success;
+        }
+        if (argument == "-r" || argument == "--recursive") {
+            arguments.recursive = true;
+            continue;
         }
         if (argument == "--version") {
             std::puts("kolvex-cli " KOLVEX_VERSION);
@@ -125,8 +136,26 @@ int run(const Arguments& arguments) {
             status = file;
         }
     };
+    std::vector<std::string> files = arguments.files;
+    if (arguments.recursive) {
+        batch.skipsUnfit = true;
+        files.clear();
+        for (const std::string& folder : arguments.files) {
+            std::vector<std::string> below =
+                filesBelow(folder, [&note](const std::string& path, int error) {
+                    std::fprintf(stderr, "kolvex-cli: %s\n",
+                                 kolvex::words::describeUnreadableFolder(path, error).c_str());
+                    note(FileFailed);
+                });
+            files.insert(files.end(), std::make_move_iterator(below.begin()),
+                         std::make_move_iterator(below.end()));
+        }
+        if (files.empty()) {
+            return status;
+        }
+    }
     if (arguments.command == "status") {
-        for (const std::string& file : arguments.files) {
+        for (const std::string& file : files) {
             note(tellStatus(file, batch));
             if (interrupted()) {
                 return Cancelled;
@@ -143,7 +172,8 @@ int run(const Arguments& arguments) {
         return problem.status;
     }
     const kolvex::WipeOnExit wipePassword(password);
-    return workOnFiles(work, arguments.files, password, batch);
+    note(workOnFiles(work, files, password, batch));
+    return interrupted() ? Cancelled : status;
 }
 
 } // namespace

@@ -133,6 +133,11 @@ std::string describeOperationFailure(const FileError& failure, const ShowPath& s
     return text + " Файл не изменён.";
 }
 
+std::string describeUnreadableFolder(const std::string& path, int error) {
+    return "Не удалось прочитать папку " + quoted(path) + ": " + systemReason(error) +
+           ". Её файлы не тронуты.";
+}
+
 std::string describeStartFailure(int error) {
     return "Не удалось начать работу: " + systemReason(error) + ". Файл не изменён.";
 }

@@ -22,6 +22,9 @@ std::string describeFailure(const FileError& failure, const ShowPath& show = pat
 // and what the file holds now.
 std::string describeOperationFailure(const FileError& failure, const ShowPath& show = pathAsItIs);
 
+// A folder whose files were to be worked on could not be read.
+std::string describeUnreadableFolder(const std::string& path, int error);
+
 // The work's threads could not be started (std::system_error's code): nothing was replaced.
 std::string describeStartFailure(int error);
 

@@ -1,4 +1,5 @@
 #include "container/Sealing.h"
+#include "support/SmallDisk.h"
 #include "support/TestFiles.h"
 
 #include <chrono>
@@ -347,6 +348,62 @@ TEST_F(CliTest, ABatchIsToldOfInTheOrderGiven) {
     for (std::size_t i = 1; i < names.size(); ++i) {
         EXPECT_EQ(readFile(file(names[i])), "content of " + names[i]);
     }
+}
+
+// The files of folders: every ordinary file below but under a hidden name of Kolvex's, links not
+// followed, another file system not entered; a second seal passes over what is sealed with a word,
+// and open takes them back.
+TEST_F(CliTest, FoldersAreWorkedOnWithEveryOrdinaryFileBelow) {
+    const std::string password = passwordFile("folders");
+    fs::create_directories(file("top/sub/deeper"));
+    fs::create_directories(file("outside"));
+    fs::create_directories(file("top/mounted"));
+    writeFile(file("top/a"), "a");
+    writeFile(file("top/sub/b"), "b");
+    writeFile(file("top/sub/deeper/.c"), "c");
+    writeFile(file("top/.gone.kolvex-Ab12Cd"), "left by a run"); // the look's, not the walk's
+    writeFile(file("outside/linked"), "linked");
+    fs::create_symlink(file("outside/linked"), file("top/link"));
+    fs::create_directory_symlink(file("outside"), file("top/sub/folderlink"));
+    const SmallDisk other(file("top/mounted"), "size=1m");
+    if (other.unavailable().empty()) {
+        writeFile(file("top/mounted/elsewhere"), "elsewhere");
+    }
+    const std::vector<std::string> seal{"--password-file", password, "-r", "seal", "top"};
+    const Ran first = run(seal);
+    EXPECT_EQ(first.status, 0) << first.err;
+    EXPECT_EQ(first.err, "");
+    for (const char* name : {"top/a", "top/sub/b", "top/sub/deeper/.c"}) {
+        EXPECT_TRUE(readFile(file(name)).starts_with("[Kolvex]")) << name;
+    }
+    EXPECT_EQ(readFile(file("outside/linked")), "linked");
+    EXPECT_EQ(readFile(file("top/.gone.kolvex-Ab12Cd")), "left by a run");
+    if (other.unavailable().empty()) {
+        EXPECT_EQ(readFile(file("top/mounted/elsewhere")), "elsewhere");
+    }
+
+    writeFile(file("top/sub/new"), "new");
+    const Ran second = run(seal);
+    EXPECT_EQ(second.status, 0) << second.err;
+    EXPECT_EQ(second.err, "kolvex-cli: Файл «top/a» пропущен: он уже закодирован.\n"
+                          "kolvex-cli: Файл «top/sub/b» пропущен: он уже закодирован.\n"
+                          "kolvex-cli: Файл «top/sub/deeper/.c» пропущен: он уже закодирован.\n");
+    EXPECT_TRUE(readFile(file("top/sub/new")).starts_with("[Kolvex]"));
+
+    const Ran status = run({"-r", "status", "top/sub"});
+    EXPECT_EQ(status.out, "top/sub/b: закодирован\ntop/sub/deeper/.c: закодирован\n"
+                          "top/sub/new: закодирован\n");
+
+    const Ran opened = run({"--password-file", password, "-r", "open", "top"});
+    EXPECT_EQ(opened.status, 0) << opened.err;
+    EXPECT_EQ(readFile(file("top/a")), "a");
+    EXPECT_EQ(readFile(file("top/sub/deeper/.c")), "c");
+    EXPECT_EQ(readFile(file("top/sub/new")), "new");
+
+    const Ran missing = run({"-r", "status", "nowhere"});
+    EXPECT_EQ(missing.status, 16);
+    EXPECT_EQ(missing.err, "kolvex-cli: Не удалось прочитать папку «nowhere»: файл или папка не "
+                           "найдены. Её файлы не тронуты.\n");
 }
 
 // What a killed run left beside a file: status, like the window's look, removes the plain
