@@ -118,6 +118,10 @@ void FormerAccess::giveOwnership(int newFd) {
     }
 }
 
+bool FormerAccess::givesAccess() const {
+    return mode_ != 0600 || (!accessAcl_.empty() && groupKept_);
+}
+
 bool FormerAccess::giveAccess(int newFd) const {
     if (::fchmod(newFd, mode_) != 0) {
         return false;

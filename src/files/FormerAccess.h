@@ -19,6 +19,10 @@ public:
     // Attributes).
     void giveOwnership(int newFd);
 
+    // Whether giveAccess() gives the new file more than it has from its making: bits other than
+    // 0600, or an access list.
+    bool givesAccess() const;
+
     // The permission bits and the access list to the new file; false when they could not be
     // given, and it stays its owner's alone.
     [[nodiscard]] bool giveAccess(int newFd) const;

@@ -288,6 +288,8 @@ SafeReplacement::Committed SafeReplacement::Impl::commit(const std::atomic<bool>
         if (reservedTo_ > written_ && ::ftruncate(fd_, static_cast<off_t>(written_)) != 0) {
             throw FileError(Step::Write, path_, errno);
         }
+        // Before the sync, which then makes the owner and the attributes durable with the content.
+        access_->giveOwnership(fd_);
         if (::fsync(fd_) != 0) {
             throw FileError(Step::Sync, path_, errno);
         }
@@ -295,7 +297,6 @@ SafeReplacement::Committed SafeReplacement::Impl::commit(const std::atomic<bool>
             discard();
             return Committed::Withdrawn;
         }
-        access_->giveOwnership(fd_);
         closeWritten();
         requireUnchanged();
         linkIn();
@@ -310,9 +311,10 @@ SafeReplacement::Committed SafeReplacement::Impl::commit(const std::atomic<bool>
         removeFormer();
     }
     const bool accessKept = access_->giveAccess(fd_);
-    // The new file's own sync again, for the bits given after the rename; the close of a
-    // descriptor that only reads tells nothing of the content.
-    const bool durable = ::fsync(fd_) == 0 && syncFolder();
+    // The new file's own sync again only for bits given after the rename that its making did
+    // not give, which its first sync could not cover; the close of a descriptor that only reads
+    // tells nothing of them.
+    const bool durable = (!access_->givesAccess() || ::fsync(fd_) == 0) && syncFolder();
     ::close(fd_);
     fd_ = -1;
     if (!leftBehind_.empty()) {

@@ -76,6 +76,23 @@ protected:
     }
 };
 
+// The new file is synced once, with its owner and attributes, before it takes the name; once
+// more only for permission bits given after the rename, which its making did not give; then the
+// folder.
+TEST_P(FaultInjectionTest, EachSyncProtectsSomething) {
+    for (const auto& [mode, syncs] : {std::pair{0600, 2L}, std::pair{0644, 3L}}) {
+        SCOPED_TRACE(mode);
+        reset();
+        fs::permissions(path_, static_cast<fs::perms>(mode));
+        // Failing a call that never comes, to count the calls of the point.
+        const DriverRun run =
+            drive({.action = "once", .point = "posix/io/sync/fsync", .n = 1000, .error = EIO});
+        ASSERT_EQ(run.outcome, "Done");
+        EXPECT_EQ(run.calls, syncs);
+        EXPECT_EQ(static_cast<int>(fs::status(path_).permissions()), mode);
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Kinds, FaultInjectionTest,
                          ::testing::Combine(::testing::Values("seal", "open"),
                                             ::testing::Values("unnamed", "named")),
