@@ -9,7 +9,9 @@
 #include <gtest/gtest.h>
 #include <iostream>
 #include <string>
+#include <set>
 #include <tuple>
+#include <vector>
 
 namespace kolvex {
 namespace {
@@ -111,6 +113,47 @@ TEST_P(CrashTest, KilledAtAnyCallTheFileIsWholeAndTheNextRunRemovesWhatWasLeft) 
               << newFrom << ", a hidden new file left by " << leftBehind - formerLeft
               << ", the former file by " << formerLeft << "; all removed by the next run\n";
     RecordProperty("crashPoints", std::to_string(points));
+}
+
+// Four files worked on side by side, as a batch is, killed at every call in turn: each file holds
+// all of its former or all of its new bytes, and the next look at each removes what was left.
+TEST_P(CrashTest, ABatchKilledAtAnyCallLeavesEveryFileWholeAndTheNextLookItsFolderClean) {
+    const std::string operation = std::get<0>(GetParam());
+    const std::vector<fs::path> files{path_, file("f2"), file("f3"), file("f4")};
+    const std::set<std::string> names{"f", "f2", "f3", "f4"};
+    long points = 0;
+    long leftBehind = 0;
+    for (long n = 1;; ++n) {
+        SCOPED_TRACE("killed at call " + std::to_string(n));
+        reset();
+        for (const fs::path& each : files) {
+            writeFile(each, former_);
+        }
+        const DriverRun run = drive("batch-" + operation, "kill", n);
+        if (!run.killed) {
+            ASSERT_EQ(run.outcome, "Done");
+            for (const fs::path& each : files) {
+                EXPECT_TRUE(sameBytes(readFile(each), new_)) << each;
+            }
+            EXPECT_EQ(entries(), names);
+            break;
+        }
+        ++points;
+        for (const fs::path& each : files) {
+            const std::string held = readFile(each);
+            ASSERT_TRUE(held == former_ || held == new_) << each << ": " << held.size() << " bytes";
+        }
+        leftBehind += entries().size() > names.size() ? 1 : 0;
+        for (const fs::path& each : files) {
+            EXPECT_EQ(test::drive("tidy", each.string(), {"none", "-", 0, 0, named()}).outcome
+                          .substr(0, 6),
+                      "Tidied");
+        }
+        EXPECT_EQ(entries(), names);
+    }
+    std::cout << kindName({GetParam(), 0}) << ": a batch of four killed at " << points
+              << " points, something left beside the files at " << leftBehind
+              << "; all removed by the next look\n";
 }
 
 } // namespace

@@ -1,8 +1,11 @@
 // Seals or opens one file while its system calls are made to fail, for the fault and crash tests,
 // which run it with libfiu's POSIX wrappers preloaded:
 //
-//   fault_driver <seal|open|tidy> <path> <unnamed|named|noexchange> <action> <point> <n> <errno>
+//   fault_driver <seal|open|tidy|batch-seal|batch-open> <path> <unnamed|named|noexchange> <action>
+//                <point> <n> <errno>
 //
+// batch-seal, batch-open: the file and three beside it ("<path>2", "<path>3", "<path>4") worked
+// on side by side, one thread each, as kolvex-cli works on several files.
 // tidy: only what the window does when it classifies the path, dealing with what an interrupted
 // run left beside the file.
 // named: the file system is made to refuse unnamed new files, so a named one is made instead;
@@ -36,6 +39,7 @@
 #include "container/Leftovers.h"
 #include "container/Sealing.h"
 #include "files/FileError.h"
+#include "files/FolderNames.h"
 #include "files/LaterClose.h"
 
 #include <cerrno>
@@ -52,7 +56,9 @@
 #include <string>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -230,9 +236,41 @@ void found(const Leftover& leftover) {
                       leftover.path.substr(leftover.path.rfind('/') + 1);
 }
 
+// A batch: the file and three beside it ("<path>2" ...), worked on side by side, each on a thread
+// of its own, as kolvex-cli works on several files; the first outcome that is not Done, or Done.
+std::string runBatch(const std::string& operation, const std::string& path) {
+    std::vector<std::string> outcomes(4);
+    std::vector<std::thread> threads;
+    FolderNames listed;
+    for (std::size_t i = 0; i < outcomes.size(); ++i) {
+        threads.emplace_back([&, i] {
+            const std::string file = i == 0 ? path : path + std::to_string(i + 1);
+            Progress progress;
+            progress.listed = &listed;
+            const Outcome outcome =
+                operation == "seal"
+                    ? sealFile(file, test::kDriverPassword, test::kDriverClock, progress, 1)
+                    : openSealedFile(file, test::kDriverPassword, progress, 1);
+            outcomes[i] = outcomeName(outcome);
+        });
+    }
+    for (std::thread& thread : threads) {
+        thread.join();
+    }
+    for (const std::string& outcome : outcomes) {
+        if (outcome != "Done") {
+            return outcome;
+        }
+    }
+    return "Done";
+}
+
 std::string run(const std::string& operation, const std::string& path) {
     Progress progress;
     progress.leftover = found;
+    if (operation.starts_with("batch-")) {
+        return runBatch(operation.substr(6), path);
+    }
     try {
         if (operation == "tidy") {
             for (const Leftover& leftover : tidyLeftovers(path)) {
