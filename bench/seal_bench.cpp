@@ -18,6 +18,9 @@
 //   seal_bench seal|open FILE PASSWORD-FILE|- [THREADS]    seals or opens FILE (THREADS 0: as
 //                                                           many as the window would use)
 //   seal_bench floor FILE SIZE                               the floor: read FILE, write SIZE
+//   seal_bench batch [--files N,...] [--size BYTES] ...      many files in one call of kolvex-cli
+//                                                           beside batch_floor (SealBatch.cpp)
+#include "SealBatch.h"
 #include "container/BlockRing.h"
 #include "container/SealedFormat.h"
 #include "container/Sealing.h"
@@ -418,6 +421,9 @@ void measureMemory(const Setup& setup, std::uint64_t mib) {
 
 int main(int argc, char** argv) {
     const std::vector<std::string> args(argv + 1, argv + argc);
+    if (!args.empty() && args[0] == "batch") {
+        return runBatchBench(argc, argv);
+    }
     if (args.size() >= 3 && (args[0] == "seal" || args[0] == "open")) {
         const unsigned given = args.size() >= 4 ? static_cast<unsigned>(std::stoul(args[3])) : 0;
         const unsigned threads = given != 0 ? given : kolvex::defaultThreads();

@@ -8,8 +8,8 @@
 
 #include <gtest/gtest.h>
 #include <iostream>
-#include <string>
 #include <set>
+#include <string>
 #include <tuple>
 #include <vector>
 
@@ -145,8 +145,8 @@ TEST_P(CrashTest, ABatchKilledAtAnyCallLeavesEveryFileWholeAndTheNextLookItsFold
         }
         leftBehind += entries().size() > names.size() ? 1 : 0;
         for (const fs::path& each : files) {
-            EXPECT_EQ(test::drive("tidy", each.string(), {"none", "-", 0, 0, named()}).outcome
-                          .substr(0, 6),
+            EXPECT_EQ(test::drive("tidy", each.string(), {"none", "-", 0, 0, named()})
+                          .outcome.substr(0, 6),
                       "Tidied");
         }
         EXPECT_EQ(entries(), names);
