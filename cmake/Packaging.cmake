@@ -21,6 +21,29 @@ if(KOLVEX_BUILD_UI)
     RENAME application-x-kolvex-sealed.svg)
 endif()
 
+# The man pages, in English and in Russian (ru/), installed compressed as Debian's tools expect;
+# -n keeps the archive reproducible.
+set(manpages)
+if(KOLVEX_BUILD_UI)
+  list(APPEND manpages kolvex.1 ru/kolvex.1)
+endif()
+if(KOLVEX_BUILD_CLI)
+  list(APPEND manpages kolvex-cli.1 ru/kolvex-cli.1)
+endif()
+set(compressed)
+foreach(page ${manpages})
+  set(source ${PROJECT_SOURCE_DIR}/packaging/${page})
+  set(gz ${PROJECT_BINARY_DIR}/man/${page}.gz)
+  get_filename_component(language ${page} DIRECTORY)
+  add_custom_command(OUTPUT ${gz}
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${PROJECT_BINARY_DIR}/man/${language}
+    COMMAND gzip -9nc ${source} > ${gz}
+    DEPENDS ${source} VERBATIM)
+  install(FILES ${gz} DESTINATION ${CMAKE_INSTALL_MANDIR}/${language}/man1)
+  list(APPEND compressed ${gz})
+endforeach()
+add_custom_target(kolvex_manpages ALL DEPENDS ${compressed})
+
 set(CPACK_PACKAGE_NAME kolvex)
 set(CPACK_PACKAGE_VENDOR Norvane)
 set(CPACK_PACKAGE_CONTACT "Norvane <kolvex@norvane.org>")
