@@ -19,6 +19,38 @@ if(KOLVEX_BUILD_UI)
   install(FILES ${mime}/sealed.svg
     DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/mimetypes
     RENAME application-x-kolvex-sealed.svg)
+
+  # An install into a prefix (cmake --install build --prefix ~/.local) refreshes the databases
+  # there that the desktop reads the type, its default application and the icons from, as the
+  # triggers do for the package; a staged install (DESTDIR, as cpack makes the package) leaves
+  # them to the triggers.
+  install(CODE "set(kolvex_datadir \"${CMAKE_INSTALL_DATADIR}\")")
+  install(CODE [[
+    if("$ENV{DESTDIR}" STREQUAL "")
+      cmake_path(ABSOLUTE_PATH kolvex_datadir BASE_DIRECTORY "${CMAKE_INSTALL_PREFIX}")
+      set(refresh "update-mime-database|mime" "update-desktop-database|applications")
+      # An icon cache that is there already would hide the new icons until it is made again.
+      if(EXISTS "${kolvex_datadir}/icons/hicolor/icon-theme.cache")
+        list(APPEND refresh "gtk-update-icon-cache -q -t -f|icons/hicolor")
+      endif()
+      foreach(pair IN LISTS refresh)
+        string(REPLACE "|" ";" pair "${pair}")
+        list(GET pair 0 command)
+        list(GET pair 1 folder)
+        separate_arguments(command)
+        list(GET command 0 tool)
+        unset(found)
+        find_program(found ${tool} NO_CACHE)
+        if(found)
+          message(STATUS "Refreshing: ${kolvex_datadir}/${folder}")
+          execute_process(COMMAND ${command} "${kolvex_datadir}/${folder}"
+            COMMAND_ERROR_IS_FATAL ANY)
+        else()
+          message(STATUS "${tool} is not installed: run it on ${kolvex_datadir}/${folder} once it is")
+        endif()
+      endforeach()
+    endif()
+  ]])
 endif()
 
 # The man pages, in English and in Russian (ru/), installed compressed as Debian's tools expect;
