@@ -19,7 +19,62 @@ if(KOLVEX_BUILD_UI)
   install(FILES ${mime}/sealed.svg
     DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/mimetypes
     RENAME application-x-kolvex-sealed.svg)
+
+  # An install into a prefix (cmake --install build --prefix ~/.local) refreshes the databases
+  # there that the desktop reads the type, its default application and the icons from, as the
+  # triggers do for the package; a staged install (DESTDIR, as cpack makes the package) leaves
+  # them to the triggers.
+  install(CODE "set(kolvex_datadir \"${CMAKE_INSTALL_DATADIR}\")")
+  install(CODE [[
+    if("$ENV{DESTDIR}" STREQUAL "")
+      cmake_path(ABSOLUTE_PATH kolvex_datadir BASE_DIRECTORY "${CMAKE_INSTALL_PREFIX}")
+      set(refresh "update-mime-database|mime" "update-desktop-database|applications")
+      # An icon cache that is there already would hide the new icons until it is made again.
+      if(EXISTS "${kolvex_datadir}/icons/hicolor/icon-theme.cache")
+        list(APPEND refresh "gtk-update-icon-cache -q -t -f|icons/hicolor")
+      endif()
+      foreach(pair IN LISTS refresh)
+        string(REPLACE "|" ";" pair "${pair}")
+        list(GET pair 0 command)
+        list(GET pair 1 folder)
+        separate_arguments(command)
+        list(GET command 0 tool)
+        unset(found)
+        find_program(found ${tool} NO_CACHE)
+        if(found)
+          message(STATUS "Refreshing: ${kolvex_datadir}/${folder}")
+          execute_process(COMMAND ${command} "${kolvex_datadir}/${folder}"
+            COMMAND_ERROR_IS_FATAL ANY)
+        else()
+          message(STATUS "${tool} is not installed: run it on ${kolvex_datadir}/${folder} once it is")
+        endif()
+      endforeach()
+    endif()
+  ]])
 endif()
+
+# The man pages, in English and in Russian (ru/), installed compressed as Debian's tools expect;
+# -n keeps the archive reproducible.
+set(manpages)
+if(KOLVEX_BUILD_UI)
+  list(APPEND manpages kolvex.1 ru/kolvex.1)
+endif()
+if(KOLVEX_BUILD_CLI)
+  list(APPEND manpages kolvex-cli.1 ru/kolvex-cli.1)
+endif()
+set(compressed)
+foreach(page ${manpages})
+  set(source ${PROJECT_SOURCE_DIR}/packaging/${page})
+  set(gz ${PROJECT_BINARY_DIR}/man/${page}.gz)
+  get_filename_component(language ${page} DIRECTORY)
+  add_custom_command(OUTPUT ${gz}
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${PROJECT_BINARY_DIR}/man/${language}
+    COMMAND gzip -9nc ${source} > ${gz}
+    DEPENDS ${source} VERBATIM)
+  install(FILES ${gz} DESTINATION ${CMAKE_INSTALL_MANDIR}/${language}/man1)
+  list(APPEND compressed ${gz})
+endforeach()
+add_custom_target(kolvex_manpages ALL DEPENDS ${compressed})
 
 set(CPACK_PACKAGE_NAME kolvex)
 set(CPACK_PACKAGE_VENDOR Norvane)

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 
 namespace {
 
@@ -17,12 +18,17 @@ const QString kHelpAll = QStringLiteral("help-all");
 const QString kVersion = QStringLiteral("version");
 
 // kolvex [FILE], in the windows' language: Qt's own texts of the parser come from its Russian
-// translations, installed before this runs.
+// translations, installed before anything is printed. --help-all, which Qt would fill with its
+// own options in English, is --help.
 void describe(QCommandLineParser& parser) {
     parser.setApplicationDescription(
         QStringLiteral("Кодирует файл паролем и декодирует его снова. С ФАЙЛОМ окно открывается "
                        "с этим файлом в поле «Файл:»."));
-    parser.addHelpOption();
+    parser.addOption({{QStringLiteral("h"), kHelp},
+                      QStringLiteral("Вывод справки по параметрам командной строки.")});
+    QCommandLineOption helpAll(kHelpAll);
+    helpAll.setFlags(QCommandLineOption::HiddenFromHelp);
+    parser.addOption(helpAll);
     parser.addVersionOption();
     parser.addPositionalArgument(
         QStringLiteral("ФАЙЛ"),
@@ -30,18 +36,60 @@ void describe(QCommandLineParser& parser) {
         QStringLiteral("[ФАЙЛ]"));
 }
 
-// Whether the command line only asks for the help or the version, which are printed without
-// connecting to a display. Qt's own options (-platform ...) are only known once the application
-// has taken them out, so a line this parse does not understand is left to the second one.
-bool asksForTextOnly(int argc, char** argv) {
+// Qt's own options (-platform xcb, -style=fusion ...), which the application takes out of the
+// line once it exists; known here so that the line can be judged before the display is looked
+// for. Like Qt, the parser takes "-name" and "--name" alike.
+void acceptQtOptions(QCommandLineParser& parser) {
+    parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
+    for (const char* name :
+         {"platform", "platformpluginpath", "platformtheme", "plugin", "qwindowgeometry",
+          "geometry", "qwindowicon", "icon", "qwindowtitle", "title", "session", "display", "name",
+          "visual", "style", "stylesheet", "qmljsdebugger"}) {
+        QCommandLineOption option(QString::fromLatin1(name), QString(), QStringLiteral("value"));
+        option.setFlags(QCommandLineOption::HiddenFromHelp);
+        parser.addOption(option);
+    }
+    for (const char* name : {"reverse", "testability", "dograb", "nograb", "widgetcount"}) {
+        QCommandLineOption option(QString::fromLatin1(name));
+        option.setFlags(QCommandLineOption::HiddenFromHelp);
+        parser.addOption(option);
+    }
+}
+
+// The command line judged before any display is looked for: what it asks to print (the help, the
+// version) or what is wrong with it, on the terminal with its exit status; nothing when it asks
+// for the window.
+std::optional<int> answerWithoutWindow(int argc, char** argv) {
     QStringList arguments;
     for (int i = 0; i < argc; ++i) {
         arguments.append(QString::fromLocal8Bit(argv[i]));
     }
     QCommandLineParser parser;
     describe(parser);
-    return parser.parse(arguments) &&
-           (parser.isSet(kHelp) || parser.isSet(kHelpAll) || parser.isSet(kVersion));
+    acceptQtOptions(parser);
+    const bool parsed = parser.parse(arguments);
+    if (parsed && !parser.isSet(kHelp) && !parser.isSet(kHelpAll) && !parser.isSet(kVersion) &&
+        parser.positionalArguments().size() <= 1) {
+        return std::nullopt;
+    }
+    // Again with the translations, which need an application: Qt's words in Russian.
+    const QCoreApplication terminal(argc, argv);
+    kolvex::ui::installRussianTranslations();
+    QCommandLineParser russian;
+    describe(russian);
+    acceptQtOptions(russian);
+    if (!russian.parse(arguments)) {
+        std::fprintf(stderr, "kolvex: %s\n", qPrintable(russian.errorText()));
+        return 1;
+    }
+    if (russian.isSet(kHelp) || russian.isSet(kHelpAll)) {
+        russian.showHelp(0); // ends the process
+    }
+    if (russian.isSet(kVersion)) {
+        russian.showVersion(); // ends the process
+    }
+    std::fputs("kolvex: можно указать только один файл\n", stderr);
+    return 1;
 }
 
 // While the application connects to the display: a failure to connect is the end of the program
@@ -78,13 +126,8 @@ const char* fileArgument(int argc, char** argv) {
 int main(int argc, char** argv) {
     QCoreApplication::setApplicationName(QStringLiteral("kolvex"));
     QCoreApplication::setApplicationVersion(QStringLiteral(KOLVEX_VERSION));
-    if (asksForTextOnly(argc, argv)) {
-        const QCoreApplication terminal(argc, argv);
-        kolvex::ui::installRussianTranslations();
-        QCommandLineParser parser;
-        describe(parser);
-        parser.process(terminal); // prints the help or the version and ends the process
-        return 0;
+    if (const std::optional<int> status = answerWithoutWindow(argc, argv)) {
+        return *status;
     }
 
     const QtMessageHandler usual = qInstallMessageHandler(reportNoDisplay);
@@ -92,13 +135,6 @@ int main(int argc, char** argv) {
     qInstallMessageHandler(usual);
     QGuiApplication::setDesktopFileName(QStringLiteral("org.norvane.Kolvex"));
     kolvex::ui::installRussianTranslations();
-    QCommandLineParser parser;
-    describe(parser);
-    parser.process(application);
-    if (parser.positionalArguments().size() > 1) {
-        std::fputs("kolvex: можно указать только один файл\n", stderr);
-        return 1;
-    }
 
     kolvex::ui::MainWindow window;
     if (const char* file = fileArgument(argc, argv)) {

@@ -2,9 +2,7 @@
 
 #include "words/Phrases.h"
 
-#include <cerrno>
 #include <cstdint>
-#include <cstring>
 
 namespace kolvex::words {
 namespace {
@@ -57,50 +55,6 @@ StepText stepText(Step step) {
 }
 
 } // namespace
-
-std::string systemReason(int error) {
-    switch (error) {
-    case ENOENT:
-        return "файл или папка не найдены";
-    case EACCES:
-    case EPERM:
-        return "нет доступа";
-    case ENOSPC:
-    case EDQUOT:
-        return "нет места на диске";
-    case EROFS:
-        return "диск доступен только для чтения";
-    case EISDIR:
-        return "это папка, а не файл";
-    case ENOTDIR:
-        return "часть пути не является папкой";
-    case EINVAL:
-        return "это не обычный файл";
-    case EIO:
-        return "ошибка ввода-вывода";
-    case EBUSY:
-    case ETXTBSY:
-        return "файл занят";
-    case ENAMETOOLONG:
-        return "слишком длинное имя";
-    case ELOOP:
-        return "слишком много символических ссылок";
-    case EMFILE:
-    case ENFILE:
-        return "открыто слишком много файлов";
-    case ENOMEM:
-        return "недостаточно памяти";
-    case EFBIG:
-        return "файл слишком велик";
-    case ESTALE:
-        return "файл изменён другой программой, пока его читали";
-    default: {
-        // No Russian wording: the system's own text, never another cause.
-        char reason[256];
-        return strerror_r(error, reason, sizeof reason);
-    }
-    }
-}
 
 std::string pathAsItIs(const std::string& path) {
     return path;

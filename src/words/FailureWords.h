@@ -1,6 +1,7 @@
 #pragma once
 
 #include "files/FileError.h"
+#include "words/SystemReason.h"
 
 #include <functional>
 #include <string>
@@ -11,9 +12,6 @@ namespace kolvex::words {
 // bytes that are not UTF-8 readably.
 using ShowPath = std::function<std::string(const std::string& path)>;
 std::string pathAsItIs(const std::string& path);
-
-// The system's reason for a failure, in Russian ("нет места на диске"), UTF-8.
-std::string systemReason(int error);
 
 // "Не удалось прочитать файл «path»: нет места на диске." from a failed file operation.
 std::string describeFailure(const FileError& failure, const ShowPath& show = pathAsItIs);

@@ -1,7 +1,7 @@
 #!/bin/sh
-# mime.sh TREE KOLVEX-CLI: in the installed tree, with the MIME and desktop databases made as a
-# package's installation makes them, a sealed report.docx is of Kolvex's type, a plain one is
-# not, and Kolvex opens the type. Skips (exit 77) when the desktop's tools are not installed.
+# mime.sh TREE KOLVEX-CLI: in the tree as the install into its prefix left it, with no database
+# made by hand, a sealed report.docx is of Kolvex's type, a plain one is not, and Kolvex opens the
+# type. Skips (exit 77) when the desktop's tools are not installed.
 set -u
 tree=$1
 cli=$2
@@ -21,8 +21,6 @@ desktop() {
     env -i PATH="$PATH" HOME="$work/home" XDG_DATA_HOME="$work/home" \
         XDG_DATA_DIRS="$share:/usr/share" "$@"
 }
-desktop update-mime-database "$share/mime" || exit 1
-desktop update-desktop-database "$share/applications" || exit 1
 [ -f "$share/icons/hicolor/48x48/mimetypes/application-x-kolvex-sealed.png" ] || {
     echo "no icon for the type"; fail=1; }
 
