@@ -54,7 +54,8 @@ StepText stepText(Step step) {
     return {"Не удалось обработать файл «", "»"};
 }
 
-// "1 234 567", with no-break spaces, as the Russian locale writes a number.
+} // namespace
+
 std::string groupedDigits(std::uint64_t n) {
     const std::string digits = std::to_string(n);
     std::string grouped;
@@ -66,6 +67,8 @@ std::string groupedDigits(std::uint64_t n) {
     }
     return grouped;
 }
+
+namespace {
 
 std::string quoted(const std::string& path) {
     return "«" + path + "»";

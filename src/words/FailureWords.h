@@ -3,6 +3,7 @@
 #include "container/Leftovers.h"
 #include "files/FileError.h"
 
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
@@ -13,6 +14,9 @@ namespace kolvex::words {
 // bytes that are not UTF-8 readably.
 using ShowPath = std::function<std::string(const std::string& path)>;
 std::string pathAsItIs(const std::string& path);
+
+// "1 234 567", with no-break spaces, as the Russian locale writes a number.
+std::string groupedDigits(std::uint64_t n);
 
 // The system's reason for a failure, in Russian ("нет места на диске"), UTF-8.
 std::string systemReason(int error);
