@@ -20,7 +20,7 @@ enum class LineRead {
 // Reads the line at fd's position into line, in blocks. When others read on after it (shared),
 // what follows the line is left in fd where that can be done: a pipe's bytes are copied before
 // the line's are read, a socket's looked at, a file is sought back; a terminal's reads end at a
-// line end anyway. line holds what was read in every case, to be wiped.
+// line end anyway in its usual mode. line holds what was read in every case, to be wiped.
 LineRead readPasswordLine(int fd, bool shared, std::string& line);
 
 } // namespace kolvex::cli
