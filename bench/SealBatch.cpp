@@ -159,8 +159,7 @@ int runBatchBench(int argc, char** argv) {
             const double o = median(opens);
             std::printf("  %-8s %6d files: floor %7.3f   seal %7.3f (%.2f x)   open %7.3f (%.2f x)"
                         "   peak %ld KiB\n",
-                        cpus.empty() ? "all CPUs" : "CPUs 0,1", count, f, s, s / f, o, o / f,
-                        peak);
+                        cpus.empty() ? "all CPUs" : "CPUs 0,1", count, f, s, s / f, o, o / f, peak);
             std::fflush(stdout);
         }
     }

@@ -9,7 +9,7 @@ namespace kolvex::cli {
 enum ExitStatus : int {
     Success = 0,
     WrongPassword = 1,
-    Usage = 2,           // the command line, or no password to be had
+    Usage = 2,           // the command line, no password to be had, or one refused
     PasswordsDiffer = 3, // the password and its confirmation differ
     Damaged = 4,
     Busy = 5,
@@ -26,7 +26,7 @@ enum ExitStatus : int {
     FileFailed = 16, // a file operation failed, or the work could not start
     NotDurable = 17, // replaced, not confirmed on disk
     AccessNotKept = 18,
-    Cancelled = 130, // Ctrl+C, as a shell reports a SIGINT
+    Cancelled = 130, // Ctrl+C, SIGTERM, SIGHUP, as a shell reports a SIGINT
 };
 
 ExitStatus exitStatusOf(Outcome outcome);

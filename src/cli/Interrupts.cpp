@@ -15,6 +15,7 @@ namespace {
 std::atomic<bool> interruptFlag{false};
 
 std::mutex promptLock;
+bool awaitingPassword = false;
 int promptTty = -1;
 termios promptFormer{};
 
@@ -34,9 +35,11 @@ void waitForInterrupts(sigset_t signals) {
             continue;
         }
         const std::lock_guard lock(promptLock);
-        if (promptTty >= 0) {
-            tcsetattr(promptTty, TCSAFLUSH, &promptFormer);
-            [[maybe_unused]] const ssize_t written = write(promptTty, "\n", 1);
+        if (awaitingPassword) {
+            if (promptTty >= 0) {
+                tcsetattr(promptTty, TCSAFLUSH, &promptFormer);
+                [[maybe_unused]] const ssize_t written = write(promptTty, "\n", 1);
+            }
             _exit(Cancelled);
         }
         interruptFlag.store(true);
@@ -55,6 +58,16 @@ void takeInterrupts() {
 
 const std::atomic<bool>& interrupted() {
     return interruptFlag;
+}
+
+AwaitingPassword::AwaitingPassword() {
+    const std::lock_guard lock(promptLock);
+    awaitingPassword = true;
+}
+
+AwaitingPassword::~AwaitingPassword() {
+    const std::lock_guard lock(promptLock);
+    awaitingPassword = false;
 }
 
 void setPrompt(int tty, const termios& former) {

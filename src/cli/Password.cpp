@@ -1,10 +1,13 @@
 #include "cli/Password.h"
 
 #include "cli/Interrupts.h"
+#include "cli/PasswordLine.h"
 #include "runtime/Wipe.h"
 #include "words/FailureWords.h"
 #include "words/OutcomeWords.h"
+#include "words/PasswordWords.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
 #include <string_view>
@@ -14,28 +17,31 @@
 namespace kolvex::cli {
 namespace {
 
-// A descriptor's bytes up to its first line end or its end; false with errno on a failed read.
-bool readLine(int fd, std::string& line) {
-    line.clear();
-    for (;;) {
-        char byte = 0;
-        const ssize_t got = ::read(fd, &byte, 1);
-        if (got < 0 && errno == EINTR) {
-            continue;
-        }
-        if (got < 0) {
-            return false;
-        }
-        if (got == 0 || byte == '\n') {
-            return true;
-        }
-        line.push_back(byte);
-    }
-}
-
 PasswordProblem unreadable(const std::string& where, int error) {
     return {Usage,
             "Не удалось прочитать пароль из " + where + ": " + words::systemReason(error) + "."};
+}
+
+// The password of the line read from where; refused, and wiped, when the read failed, when it
+// has more codes than the format's digest takes (UTF-8 characters, one code each in
+// Windows-1251) or a control code, which the window's password box does not take.
+std::string passwordOf(LineRead read, int error, std::string& line, const std::string& where) {
+    const WipeOnExit wipeLine(line);
+    if (read == LineRead::Failed) {
+        throw unreadable(where, error);
+    }
+    const auto characters = std::count_if(line.begin(), line.end(), [](char byte) {
+        return (static_cast<unsigned char>(byte) & 0xC0U) != 0x80U;
+    });
+    if (read == LineRead::TooLong || static_cast<std::size_t>(characters) > kMaxPasswordCodes) {
+        throw PasswordProblem{Usage, words::passwordTooLong()};
+    }
+    if (std::any_of(line.begin(), line.end(), [](char byte) {
+            return static_cast<unsigned char>(byte) < 0x20U || byte == '\x7F';
+        })) {
+        throw PasswordProblem{Usage, words::kPasswordControlCode};
+    }
+    return std::move(line);
 }
 
 class Terminal {
@@ -64,18 +70,14 @@ public:
         }
         say(prompt);
         std::string line;
-        const bool read = readLine(fd_, line);
+        const LineRead read = readPasswordLine(fd_, false, line);
         const int error = errno;
         if (isTerminal) {
             tcsetattr(fd_, TCSAFLUSH, &former);
             clearPrompt();
         }
         say("\n");
-        if (!read) {
-            wipe(line);
-            throw unreadable("терминала", error);
-        }
-        return line;
+        return passwordOf(read, error, line, "терминала");
     }
 
 private:
@@ -86,19 +88,17 @@ private:
     int fd_;
 };
 
-std::string fromDescriptor(int fd, const std::string& where) {
+// shared: others read on from the descriptor after the password's line.
+std::string fromDescriptor(int fd, bool shared, const std::string& where) {
     std::string line;
-    if (!readLine(fd, line)) {
-        const int error = errno;
-        wipe(line);
-        throw unreadable(where, error);
-    }
-    return line;
+    const LineRead read = readPasswordLine(fd, shared, line);
+    return passwordOf(read, errno, line, where);
 }
 
 } // namespace
 
 std::string readPassword(const PasswordSource& source, bool confirm) {
+    const AwaitingPassword awaiting;
     switch (source.kind) {
     case PasswordSource::Kind::File: {
         const int fd = ::open(source.file.c_str(), O_RDONLY | O_CLOEXEC);
@@ -109,10 +109,10 @@ std::string readPassword(const PasswordSource& source, bool confirm) {
             int fd;
             ~Closer() { ::close(fd); }
         } closer{fd};
-        return fromDescriptor(fd, "файла «" + source.file + "»");
+        return fromDescriptor(fd, false, "файла «" + source.file + "»");
     }
     case PasswordSource::Kind::Descriptor:
-        return fromDescriptor(source.descriptor,
+        return fromDescriptor(source.descriptor, true,
                               "дескриптора " + std::to_string(source.descriptor));
     case PasswordSource::Kind::Terminal:
         break;
@@ -120,8 +120,14 @@ std::string readPassword(const PasswordSource& source, bool confirm) {
     Terminal terminal;
     std::string password = terminal.ask("Пароль: ");
     if (confirm) {
-        std::string confirmation = terminal.ask("Подтверждение пароля: ");
+        std::string confirmation;
         const WipeOnExit wipeConfirmation(confirmation);
+        try {
+            confirmation = terminal.ask("Подтверждение пароля: ");
+        } catch (const PasswordProblem&) {
+            wipe(password);
+            throw;
+        }
         if (confirmation != password) {
             wipe(password);
             throw PasswordProblem{PasswordsDiffer, words::kPasswordsDiffer};

@@ -10,6 +10,7 @@
 #include "words/FailureWords.h"
 
 #include <charconv>
+#include <csignal>
 #include <cstdio>
 #include <exception>
 #include <iterator>
@@ -179,6 +180,9 @@ int run(const Arguments& arguments) {
 } // namespace
 
 int main(int argc, char** argv) {
+    // A reader of standard output or error that has gone costs the messages only, not the work's
+    // end nor its status.
+    std::signal(SIGPIPE, SIG_IGN);
     try {
         auto parsed = parse(argc, argv);
         if (const int* status = std::get_if<int>(&parsed)) {

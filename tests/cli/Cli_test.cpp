@@ -1,16 +1,23 @@
+#include "container/Hash.h"
 #include "container/Sealing.h"
 #include "support/SmallDisk.h"
 #include "support/TestFiles.h"
 
 #include <chrono>
+#include <csignal>
 #include <fcntl.h>
+#include <fstream>
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <pty.h>
 #include <string>
 #include <sys/file.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <termios.h>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -103,6 +110,8 @@ public:
 
     const std::string& shown() const { return shown_; }
 
+    void signal(int number) const { ASSERT_EQ(::kill(pid_, number), 0); }
+
 private:
     bool readSome() {
         pollfd ready{master_, POLLIN, 0};
@@ -157,34 +166,99 @@ struct Ran {
     std::string err;
 };
 
+// How a child's standard streams are set up where the defaults (no input, the output and the
+// errors to files) do not do, and whether its address space is limited.
+struct Streams {
+    int input = -1;
+    int output = -1;
+    int error = -1;
+    bool memoryLimited = false;
+};
+
+// An address space in which kolvex-cli runs, but which an input held whole in memory fills long
+// before it ends. The sanitizers' shadow memory cannot live in it.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr rlim_t kAddressLimit = RLIM_INFINITY;
+#else
+constexpr rlim_t kAddressLimit = rlim_t{256} << 20;
+#endif
+
 class CliTest : public TempFolder {
 protected:
-    Ran run(const std::vector<std::string>& arguments) {
+    // kolvex-cli started from a script: no controlling terminal, so /dev/tty cannot be opened.
+    pid_t start(const std::vector<std::string>& arguments, const Streams& streams = {}) {
         const fs::path out = file("out.txt");
         const fs::path err = file("err.txt");
         const pid_t pid = ::fork();
         if (pid == 0) {
-            ::setsid(); // no controlling terminal: /dev/tty cannot be opened
-            const int o = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-            const int e = ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-            const int in = ::open("/dev/null", O_RDONLY);
+            ::setsid();
+            const int o = streams.output >= 0
+                              ? streams.output
+                              : ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+            const int e = streams.error >= 0
+                              ? streams.error
+                              : ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+            const int in = streams.input >= 0 ? streams.input : ::open("/dev/null", O_RDONLY);
             ::dup2(o, 1);
             ::dup2(e, 2);
             ::dup2(in, 0);
+            const rlimit limit{kAddressLimit, kAddressLimit};
+            if (streams.memoryLimited && ::setrlimit(RLIMIT_AS, &limit) != 0) {
+                ::_exit(126);
+            }
             execCli(dir_, arguments);
         }
+        return pid;
+    }
+
+    // What the child started printed, and how it ended.
+    Ran finish(pid_t pid) {
         int waited = 0;
-        ::waitpid(pid, &waited, 0);
-        Ran result{exitStatus(waited), readFile(out), readFile(err)};
-        fs::remove(out);
-        fs::remove(err);
+        EXPECT_EQ(::waitpid(pid, &waited, 0), pid);
+        Ran result{exitStatus(waited), "", ""};
+        for (auto [name, text] : {std::pair{"out.txt", &result.out}, {"err.txt", &result.err}}) {
+            if (fs::exists(file(name))) {
+                *text = readFile(file(name));
+            }
+        }
+        fs::remove(file("out.txt"));
+        fs::remove(file("err.txt"));
         return result;
+    }
+
+    Ran run(const std::vector<std::string>& arguments, const Streams& streams = {}) {
+        return finish(start(arguments, streams));
+    }
+
+    // As finish, but a child that does not end within 30 s is killed (status 1009).
+    Ran finishOrKill(pid_t pid) {
+        const auto ending = static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
+        pollfd ended{ending, POLLIN, 0};
+        if (::poll(&ended, 1, 30000) != 1) {
+            ::kill(pid, SIGKILL);
+        }
+        ::close(ending);
+        return finish(pid);
     }
 
     // The password file, with the line end a user's editor leaves.
     std::string passwordFile(const std::string& password) {
         writeFile(file("password"), password + "\n");
         return file("password").string();
+    }
+
+    // Seals a file of its own with the password file's content as kolvex-cli reads it; the
+    // status, and whether the core opens the file with expected.
+    std::pair<int, bool> sealAndOpen(const std::string& passwordFileContent,
+                                     const std::string& expected) {
+        writeFile(file("password"), passwordFileContent);
+        writeFile(file("doc.txt"), "content");
+        const Ran sealed = run({"--password-file", file("password").string(), "seal", "doc.txt"});
+        const bool opened = sealed.status == 0 &&
+                            openSealedFile(file("doc.txt"), expected) == Outcome::Done &&
+                            readFile(file("doc.txt")) == "content";
+        fs::remove(file("doc.txt"));
+        return {sealed.status, opened};
     }
 
     void golden(const std::string& name) {
@@ -230,14 +304,21 @@ TEST_F(CliTest, PasswordsThatDifferAreRefusedAndTheFileIsLeftAlone) {
     EXPECT_EQ(readFile(file("report.docx")), "content");
 }
 
-TEST_F(CliTest, CtrlCAtThePromptEndsWithTheEchoBack) {
+// Ctrl+C typed, SIGTERM and SIGHUP alike: the program ends at once, the echo back on.
+TEST_F(CliTest, AnInterruptAtThePromptEndsWithTheEchoBack) {
     golden("golden.sealed");
-    Terminal terminal(dir_, {"open", "golden.sealed"});
-    ASSERT_TRUE(terminal.waitFor("Пароль: ")) << terminal.shown();
-    ASSERT_FALSE(terminal.echoes());
-    terminal.type("\x03");
-    EXPECT_EQ(terminal.finish(), 130) << terminal.shown();
-    EXPECT_TRUE(terminal.echoes());
+    for (const int number : {SIGINT, SIGTERM, SIGHUP}) {
+        Terminal terminal(dir_, {"open", "golden.sealed"});
+        ASSERT_TRUE(terminal.waitFor("Пароль: ")) << terminal.shown();
+        ASSERT_FALSE(terminal.echoes());
+        if (number == SIGINT) {
+            terminal.type("\x03");
+        } else {
+            terminal.signal(number);
+        }
+        EXPECT_EQ(terminal.finish(), 130) << number << terminal.shown();
+        EXPECT_TRUE(terminal.echoes()) << number;
+    }
     EXPECT_EQ(readFile(file("golden.sealed")),
               readFile(fs::path(KOLVEX_TEST_DATA) / "golden.sealed"));
 }
@@ -480,6 +561,202 @@ TEST_F(CliTest, EachOutcomeHasItsStatusAndTheNextFileIsStillTaken) {
     EXPECT_EQ(readFile(file("damaged.sealed")), damagedSealed);
     // The failing "missing" before it did not keep sealed.txt from being opened.
     EXPECT_EQ(readFile(file("sealed.txt")), "to seal");
+}
+
+// The line end of a password file is LF, CR LF (as Windows editors write) or the file's end; a CR
+// anywhere else is the password's own, and as a control code refused.
+TEST_F(CliTest, APasswordLineEndsWithLfCrLfOrTheEnd) {
+    const std::string longest(kMaxPasswordCodes, 'a');
+    struct Case {
+        std::string content;
+        std::string password;
+    };
+    const std::vector<Case> cases{
+        {"pw\n", "pw"}, {"pw\r\n", "pw"},
+        {"pw", "pw"},   {"pw\r\nnext line\r\n", "pw"},
+        {"\r\n", ""},   {longest + "\r\n", longest},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(sealAndOpen(c.content, c.password), std::pair(0, true)) << c.password.size();
+    }
+    for (const char* content : {"p\rw\n", "pw\r", "pw\r\r\n"}) {
+        EXPECT_EQ(sealAndOpen(content, "pw").first, 2) << content;
+    }
+}
+
+// The terminal, whose Enter is a LF, gives a CR typed before it literally (Ctrl+V) as a line end.
+TEST_F(CliTest, TheTerminalDropsACrBeforeTheLineEnd) {
+    writeFile(file("doc.txt"), "content");
+    Terminal terminal(dir_, {"seal", "doc.txt"});
+    ASSERT_TRUE(terminal.waitFor("Пароль: ")) << terminal.shown();
+    terminal.type("pw\x16\r\n");
+    ASSERT_TRUE(terminal.waitFor("Подтверждение пароля: ")) << terminal.shown();
+    terminal.type("pw\x16\r\n");
+    ASSERT_EQ(terminal.finish(), 0) << terminal.shown();
+    EXPECT_EQ(openSealedFile(file("doc.txt"), "pw"), Outcome::Done);
+    EXPECT_EQ(readFile(file("doc.txt")), "content");
+}
+
+// The longest password the format can digest, in Windows-1251 codes whatever their UTF-8 length,
+// is taken; one code more is refused before the file is touched.
+TEST_F(CliTest, TheLongestPasswordIsTakenAndOneCodeMoreRefused) {
+    for (const std::string character : {"a", "я", "€"}) {
+        std::string longest;
+        for (std::size_t i = 0; i < kMaxPasswordCodes; ++i) {
+            longest += character;
+        }
+        EXPECT_EQ(sealAndOpen(longest + "\n", longest), std::pair(0, true)) << character;
+
+        writeFile(file("password"), longest + character + "\n");
+        writeFile(file("doc.txt"), "content");
+        const Ran refused = run({"--password-file", file("password").string(), "seal", "doc.txt"});
+        EXPECT_EQ(refused.status, 2) << character;
+        EXPECT_NE(refused.err.find("Пароль слишком длинный"), std::string::npos) << refused.err;
+        EXPECT_EQ(readFile(file("doc.txt")), "content");
+    }
+}
+
+// A source without end (a device, a writer that never stops) ends with the refusal, in an address
+// space it would fill if it were held.
+TEST_F(CliTest, AnEndlessPasswordSourceIsRefusedWithinAMemoryLimit) {
+    writeFile(file("doc.txt"), "content");
+    const Ran device =
+        run({"--password-file", "/dev/zero", "seal", "doc.txt"}, {.memoryLimited = true});
+    EXPECT_EQ(device.status, 2) << device.err;
+    EXPECT_NE(device.err.find("Пароль слишком длинный"), std::string::npos) << device.err;
+
+    int feed[2];
+    ASSERT_EQ(::pipe(feed), 0);
+    const pid_t writer = ::fork();
+    if (writer == 0) {
+        ::close(feed[0]);
+        const std::string block(65536, 'x');
+        while (::write(feed[1], block.data(), block.size()) > 0) {
+        }
+        ::_exit(0); // the reader has gone
+    }
+    ::close(feed[1]);
+    const Ran fed =
+        run({"--password-fd", "0", "seal", "doc.txt"}, {.input = feed[0], .memoryLimited = true});
+    ::close(feed[0]);
+    ::waitpid(writer, nullptr, 0);
+    EXPECT_EQ(fed.status, 2) << fed.err;
+    EXPECT_NE(fed.err.find("Пароль слишком длинный"), std::string::npos) << fed.err;
+    EXPECT_EQ(readFile(file("doc.txt")), "content");
+}
+
+// Whether the child's main thread sleeps in a system call with SIGTERM blocked, as kolvex-cli's
+// does once it has taken the interrupts and waits for its password.
+bool waitsWithInterruptsTaken(pid_t pid) {
+    const std::string process = "/proc/" + std::to_string(pid);
+    std::ifstream call(process + "/syscall");
+    long number = -1;
+    if (!(call >> number) || number < 0) {
+        return false; // "running", or not in a system call
+    }
+    std::ifstream status(process + "/status");
+    for (std::string line; std::getline(status, line);) {
+        if (line.rfind("SigBlk:", 0) == 0) {
+            return ((std::stoull(line.substr(7), nullptr, 16) >> (SIGTERM - 1)) & 1) != 0;
+        }
+    }
+    return false;
+}
+
+// SIGTERM ends the wait for a writer of a FIFO named as the password file, and a read on a
+// descriptor that gives nothing.
+TEST_F(CliTest, SigtermEndsTheWaitForThePassword) {
+    golden("golden.sealed");
+    ASSERT_EQ(::mkfifo(file("fifo").c_str(), 0600), 0);
+    int silent[2];
+    ASSERT_EQ(::pipe(silent), 0);
+    const std::vector<std::pair<std::vector<std::string>, Streams>> waits{
+        {{"--password-file", "fifo", "open", "golden.sealed"}, {}},
+        {{"--password-fd", "0", "open", "golden.sealed"}, {.input = silent[0]}},
+    };
+    for (const auto& [arguments, streams] : waits) {
+        const pid_t pid = start(arguments, streams);
+        for (int tries = 0; tries < 3000 && !waitsWithInterruptsTaken(pid); ++tries) {
+            std::this_thread::sleep_for(10ms);
+        }
+        ASSERT_TRUE(waitsWithInterruptsTaken(pid)) << arguments[0];
+        ASSERT_EQ(::kill(pid, SIGTERM), 0);
+        EXPECT_EQ(finishOrKill(pid).status, 130) << arguments[0];
+    }
+    ::close(silent[0]);
+    ::close(silent[1]);
+    EXPECT_EQ(readFile(file("golden.sealed")),
+              readFile(fs::path(KOLVEX_TEST_DATA) / "golden.sealed"));
+}
+
+// Standard output or error a pipe that nobody reads: the messages are lost, the work and its
+// status are not.
+TEST_F(CliTest, ABrokenStandardStreamCostsOnlyTheMessages) {
+    for (const std::string name : {"told", "untold"}) {
+        golden(name);
+        writeFile(file("." + name + ".kolvex-Zz99Yy"), "their version");
+    }
+    const Ran told = run({"--password-file", passwordFile(kGoldenPassword), "open", "told"});
+    ASSERT_EQ(told.status, 0) << told.err;
+    ASSERT_NE(told.err, ""); // the leftover beside it is named
+
+    int broken[2];
+    ASSERT_EQ(::pipe(broken), 0);
+    ::close(broken[0]);
+    const Ran untold = run({"--password-file", passwordFile(kGoldenPassword), "open", "untold"},
+                           {.error = broken[1]});
+    EXPECT_EQ(untold.status, 0);
+    EXPECT_EQ(readFile(file("untold")), goldenContent());
+    const Ran status = run({"status", "told", "untold"}, {.output = broken[1]});
+    EXPECT_EQ(status.status, 6) << status.err;
+    ::close(broken[1]);
+}
+
+// A control code (below 32, or 127) cannot be typed in the window's password box: such a password
+// is refused before any file is looked at. The codes around them are taken.
+TEST_F(CliTest, APasswordTheWindowCannotTakeIsRefused) {
+    writeFile(file("plain.txt"), "plain");
+    for (const std::string& password :
+         {std::string("a\tb"), std::string("\x1b[A"), std::string("a\0b", 3), std::string("\x7f"),
+          std::string("\x01"), std::string("x\x1f")}) {
+        const Ran refused =
+            run({"--password-file", passwordFile(password), "seal", "plain.txt", "missing"});
+        EXPECT_EQ(refused.status, 2) << refused.err;
+        EXPECT_NE(refused.err.find("управляющий символ"), std::string::npos) << refused.err;
+        EXPECT_EQ(refused.err.find("missing"), std::string::npos) << refused.err;
+        EXPECT_EQ(readFile(file("plain.txt")), "plain");
+    }
+    for (const std::string password : {" ~", "\u00a0\u2116", "Ё ё"}) {
+        EXPECT_EQ(sealAndOpen(password + "\n", password), std::pair(0, true)) << password;
+    }
+}
+
+// A descriptor that the caller reads on: what follows the password's line is still there, for a
+// pipe, a socket and a file alike.
+TEST_F(CliTest, WhatFollowsThePasswordLineStaysInTheDescriptor) {
+    const std::string input = kGoldenPassword + "\r\nthe rest\n";
+    writeFile(file("input"), input);
+    int pipe[2];
+    ASSERT_EQ(::pipe(pipe), 0);
+    int socket[2];
+    ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM, 0, socket), 0);
+    for (const int writing : {pipe[1], socket[1]}) {
+        ASSERT_EQ(::write(writing, input.data(), input.size()), static_cast<ssize_t>(input.size()));
+        ::close(writing);
+    }
+    const std::vector<std::pair<std::string, int>> sources{
+        {"pipe", pipe[0]},
+        {"socket", socket[0]},
+        {"file", ::open(file("input").c_str(), O_RDONLY)}};
+    for (const auto& [kind, fd] : sources) {
+        golden(kind);
+        const Ran opened = run({"--password-fd", "0", "open", kind}, {.input = fd});
+        EXPECT_EQ(opened.status, 0) << kind << opened.err;
+        char rest[64] = {};
+        EXPECT_EQ(::read(fd, rest, sizeof rest), 9) << kind;
+        EXPECT_EQ(std::string(rest), "the rest\n") << kind;
+        ::close(fd);
+    }
 }
 
 } // namespace

@@ -12,10 +12,11 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 localedef -i ru_RU -f UTF-8 "$work/ru_RU.UTF-8" || exit 1
 fail=0
-# The names a Russian page may hold, one-letter ones (-h, N) aside.
-names=" $(echo Ctrl DISPLAY End Enter Escape F1 Home KOLVEX KOLVEX-CLI Kolvex MIT Norvane PASSWORD \
-    SIGHUP SIGTERM WAYLAND_DISPLAY docx help kolvex kolvex-cli open password-fd password-file \
-    printf report seal status version) "
+# The names a Russian page may hold (programs, options, keys, codes, signals, files), one-letter
+# ones (-h, N) aside.
+names=" $(echo CR Ctrl DISPLAY End Enter Esc Escape F1 FIFO Home KOLVEX KOLVEX-CLI Kolvex LF MIT NUL \
+    Norvane PASSWORD SIGHUP SIGTERM Tab WAYLAND_DISPLAY Windows-1251 dev docx help kolvex \
+    kolvex-cli open password-fd password-file printf recursive report seal status version zero) "
 # PAGE EXPECTED-FILE [VARIABLE=VALUE...]: the page man finds and shows, into $work/out.
 show() {
     page=$1 expected=$2
