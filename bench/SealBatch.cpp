@@ -48,6 +48,7 @@ Timed timed(const std::vector<std::string>& argv, const std::vector<int>& cpus,
             }
         }
         std::vector<char*> args;
+        args.reserve(argv.size() + 1);
         for (const std::string& arg : argv) {
             args.push_back(const_cast<char*>(arg.c_str()));
         }
