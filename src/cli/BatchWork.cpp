@@ -98,14 +98,19 @@ public:
     void start() {
         const std::size_t wanted = std::min(kInFlight, files_.size());
         for (std::size_t i = 0; i < wanted; ++i) {
+            {
+                // Counted before it starts, so that its end is never counted first.
+                const std::lock_guard lock(mutex_);
+                ++running_;
+            }
             try {
                 threads_.emplace_back([this] { work(); });
             } catch (const std::system_error&) {
+                const std::lock_guard lock(mutex_);
+                --running_;
                 break;
             }
         }
-        const std::lock_guard lock(mutex_);
-        running_ = threads_.size();
     }
     bool started() const { return !threads_.empty(); }
 
