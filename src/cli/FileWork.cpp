@@ -47,13 +47,15 @@ public:
     ProgressLine(const ProgressLine&) = delete;
     ProgressLine& operator=(const ProgressLine&) = delete;
 
-    // Told of what an interrupted run left beside the file: kept, to be said after the line.
-    Progress progress(std::vector<Leftover>& leftovers) {
+    // Told of what an interrupted run left beside the file, and of the programs that have it
+    // open for writing: kept, to be said after the line.
+    Progress progress(std::vector<Leftover>& leftovers, std::vector<FileWriter>& writers) {
         Progress progress;
         progress.cancel = &interrupted();
         progress.leftover = [&leftovers](const Leftover& leftover) {
             leftovers.push_back(leftover);
         };
+        progress.writers = [&writers](const std::vector<FileWriter>& found) { writers = found; };
         if (shown_) {
             progress.report = [this](std::uint64_t done, std::uint64_t total) {
                 const int percent = total == 0 ? 100 : static_cast<int>(done * 100 / total);
@@ -78,29 +80,40 @@ void tellLeftovers(const std::vector<Leftover>& leftovers) {
     }
 }
 
-ExitStatus kindRefusal(Work work, const std::string& path, FileKind kind) {
-    if (kind == FileKind::NoFile) {
+ExitStatus kindRefusal(Work work, const std::string& path, const Classification& found) {
+    // A path that could not be followed, or a file that cannot be read: the system's reason.
+    if (found.error != 0) {
+        const auto step =
+            found.kind == FileKind::Unreadable ? FileError::Step::Open : FileError::Step::Resolve;
+        tell(words::describeFailure(FileError(step, path, found.error)));
+        return FileFailed;
+    }
+    if (found.kind == FileKind::NoFile) {
         tell("Файл «" + path + "» не найден, или это не обычный файл.");
         return NoFile;
     }
-    if (work == Work::Seal && kind == FileKind::Sealed) {
+    if (work == Work::Seal && found.kind == FileKind::Sealed) {
         tell("Файл «" + path + "» уже закодирован.");
         return AlreadySealed;
     }
-    if (work == Work::Open && kind == FileKind::Plain) {
+    if (work == Work::Open && found.kind == FileKind::Plain) {
         tell("Файл «" + path + "» не закодирован: декодировать нечего.");
         return NotSealed;
     }
     return Success;
 }
 
-ExitStatus tellOutcome(Work work, const std::string& path, Outcome outcome) {
+ExitStatus tellOutcome(Work work, const std::string& path, Outcome outcome,
+                       const std::vector<FileWriter>& writers) {
     switch (outcome) {
     case Outcome::Cancelled:
         tell("Работа прервана: файл «" + path + "» не изменён.");
         break;
     case Outcome::AlreadySealed: // sealed meanwhile by someone else
-        return kindRefusal(work, path, FileKind::Sealed);
+        return kindRefusal(work, path, {FileKind::Sealed});
+    case Outcome::OpenForWriting:
+        tellAbout(path, words::describeWriters(writers));
+        break;
     default:
         if (const std::string text = words::outcomeText(outcome); !text.empty()) {
             tellAbout(path, text);
@@ -116,16 +129,18 @@ ExitStatus workOnFile(Work work, const std::string& path, const std::string& pas
         return refused;
     }
     std::vector<Leftover> leftovers;
+    std::vector<FileWriter> writers;
     try {
         Outcome outcome = Outcome::Done;
         {
             ProgressLine line(work, path); // cleared before anything else is told
-            outcome = work == Work::Seal
-                          ? sealFile(path, password, SystemClock(), line.progress(leftovers))
-                          : openSealedFile(path, password, line.progress(leftovers));
+            outcome =
+                work == Work::Seal
+                    ? sealFile(path, password, SystemClock(), line.progress(leftovers, writers))
+                    : openSealedFile(path, password, line.progress(leftovers, writers));
         }
         tellLeftovers(leftovers);
-        return tellOutcome(work, path, outcome);
+        return tellOutcome(work, path, outcome, writers);
     } catch (const FileError& failure) {
         tellLeftovers(leftovers);
         tell(words::describeOperationFailure(failure));
@@ -144,7 +159,8 @@ ExitStatus workOnFile(Work work, const std::string& path, const std::string& pas
 ExitStatus tellStatus(const std::string& path) {
     // As the window looks at a path: what an interrupted run left beside the file dealt with.
     tellLeftovers(tidyLeftovers(path));
-    switch (classify(path)) {
+    const Classification found = classify(path);
+    switch (found.kind) {
     case FileKind::Sealed:
         std::printf("%s: закодирован\n", path.c_str());
         return Success;
@@ -152,9 +168,10 @@ ExitStatus tellStatus(const std::string& path) {
         std::printf("%s: не закодирован\n", path.c_str());
         return NotSealed;
     case FileKind::NoFile:
+    case FileKind::Unreadable:
         break;
     }
-    return kindRefusal(Work::Open, path, FileKind::NoFile);
+    return kindRefusal(Work::Open, path, found);
 }
 
 } // namespace kolvex::cli

@@ -1,10 +1,12 @@
 #pragma once
 
 #include "container/Leftovers.h"
+#include "files/OpenWriters.h"
 
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <vector>
 
 namespace kolvex {
 
@@ -19,6 +21,9 @@ struct Progress {
     // Told of each file that an interrupted run left beside the file, before the work; may be
     // empty.
     std::function<void(const Leftover&)> leftover;
+    // Told of the programs seen with the file open for writing when the work is refused for
+    // that (OpenForWriting); may be empty.
+    std::function<void(const std::vector<FileWriter>&)> writers;
 
     bool cancelled() const noexcept {
         return cancel != nullptr && cancel->load(std::memory_order_relaxed);

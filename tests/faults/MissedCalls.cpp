@@ -121,6 +121,19 @@ int unlinkat(int folder, const char* path, int flags) noexcept {
     KOLVEX_NEXT(unlinkat, folder, path, flags);
 }
 
+// The lease's calls alone: the rest of fcntl (duplicating a descriptor) goes through as it is.
+int fcntl(int fd, int command, ...) {
+    va_list args;
+    va_start(args, command);
+    const long argument = va_arg(args, long);
+    va_end(args);
+    if ((command == F_SETLEASE || command == F_GETLEASE || command == F_SETSIG) &&
+        failing("kolvex/io/lease")) {
+        return -1;
+    }
+    KOLVEX_NEXT(fcntl, fd, command, argument);
+}
+
 int fallocate(int fd, int mode, off_t offset, off_t length) {
     if (failing("kolvex/io/fallocate")) {
         return -1;
