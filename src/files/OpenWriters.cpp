@@ -36,9 +36,8 @@ bool writesTo(const std::string& process, dev_t device, ino_t inode) {
             continue;
         }
         struct stat held {};
-        if (::stat((process + "/fd/" + fd->d_name).c_str(), &held) == 0 &&
-            held.st_dev == device && held.st_ino == inode &&
-            opensForWriting(process + "/fdinfo/" + fd->d_name)) {
+        if (::stat((process + "/fd/" + fd->d_name).c_str(), &held) == 0 && held.st_dev == device &&
+            held.st_ino == inode && opensForWriting(process + "/fdinfo/" + fd->d_name)) {
             writes = true;
             break;
         }

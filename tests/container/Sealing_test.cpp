@@ -358,6 +358,18 @@ TEST_F(SealingTest, AHeaderCutAtAnyLengthIsDamage) {
     }
 }
 
+// A file the kernel makes up as it is read says nothing of its content by its size: refused
+// before anything is read or written.
+TEST_F(SealingTest, FilesTheKernelMakesUpAreRefused) {
+    for (const char* path : {"/proc/self/status", "/proc/cpuinfo", "/sys/kernel/address_bits"}) {
+        if (::access(path, F_OK) != 0) {
+            continue;
+        }
+        EXPECT_EQ(sealFile(path, kPassword, kWinterEvening), Outcome::NotOnDisk) << path;
+        EXPECT_EQ(openSealedFile(path, kPassword), Outcome::NotOnDisk) << path;
+    }
+}
+
 TEST_F(SealingTest, ReshapedSealedFilesOpenToTheSameContent) {
     const std::string content = allBytes(400);
     const std::string sealed = sealedOf(content);
