@@ -107,8 +107,16 @@ std::string otherContent() {
 
 // Another program's open for writing, which waits while the operation holds its lease: tried
 // without waiting, which breaks the lease, and then made by a child, which waits for the
-// operation to let it go. The child is waited for at the end of the run.
+// operation to let it go. The child is waited for then, or at the end of the run.
 pid_t waiting = -1;
+
+void waitForTheOtherProgram() {
+    int waited = 0;
+    if (waiting > 0 && (::waitpid(waiting, &waited, 0) != waiting || waited != 0)) {
+        std::abort();
+    }
+    waiting = -1;
+}
 
 template <typename Write> void asAnotherProgram(const Write& write) {
     if (write(O_NONBLOCK)) {
@@ -278,6 +286,11 @@ std::string run(const std::string& operation, const std::string& path) {
 
 } // namespace
 
+// Called by the fcntl in MissedCalls.cpp once the operation has let go of its lease.
+void leaseLetGo() {
+    waitForTheOtherProgram();
+}
+
 int main(int argc, char** argv) {
     if (argc != 8) {
         std::fprintf(stderr,
@@ -323,11 +336,8 @@ int main(int argc, char** argv) {
         return 2;
     }
     const std::string result = run(operation, path);
-    finishClosing(); // the former file's close, which the operation leaves to a thread
-    int waited = 0;
-    if (waiting > 0 && (::waitpid(waiting, &waited, 0) != waiting || waited != 0)) {
-        std::abort();
-    }
+    finishClosing();          // the former file's close, which the operation leaves to a thread
+    waitForTheOtherProgram(); // let go of by the close, without a release
     for (const char* point : kPoints) {
         fiu_disable(point);
     }

@@ -39,6 +39,10 @@ template <typename Function> Function next(const char* name) {
 
 } // namespace
 
+// Told once the operation has let go of its lease; the fault driver's own, where another program
+// waits on it, takes the place of this one.
+__attribute__((weak)) void leaseLetGo() {}
+
 // Calls the next definition of the function this macro stands in.
 #define KOLVEX_NEXT(name, ...)                                                                     \
     do {                                                                                           \
@@ -131,7 +135,14 @@ int fcntl(int fd, int command, ...) {
         failing("kolvex/io/lease")) {
         return -1;
     }
-    KOLVEX_NEXT(fcntl, fd, command, argument);
+    static const auto real = next<decltype(&::fcntl)>("fcntl");
+    const int result = real(fd, command, argument);
+    if (command == F_SETLEASE && argument == F_UNLCK) {
+        const int error = errno;
+        leaseLetGo();
+        errno = error;
+    }
+    return result;
 }
 
 int fallocate(int fd, int mode, off_t offset, off_t length) {

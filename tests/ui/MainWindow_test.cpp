@@ -33,6 +33,7 @@
 #include <functional>
 #include <memory>
 #include <sys/file.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
@@ -579,6 +580,27 @@ void MainWindowTest::theFileChangedSinceItWasShown() {
     QCOMPARE(messages[0].title, kTitle);
     QVERIFY(messages[0].isExclamation());
     QCOMPARE(bytes(path), QByteArray("content"));
+    QCOMPARE(state(), kPlainFile);
+
+    // Held open for writing, here by this program: refused, naming it, and its writes stay.
+    messages.clear();
+    const int writer = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CLOEXEC);
+    QVERIFY(writer >= 0);
+    click("cmdEncrypt");
+    QCOMPARE(::pwrite(writer, "C", 1, 0), 1);
+    ::close(writer);
+    char program[16] = {};
+    ::prctl(PR_GET_NAME, program);
+    QCOMPARE(messages.size(), std::size_t{1});
+    QCOMPARE(messages[0].text,
+             QStringLiteral("Файл занят: его держит открытым для записи программа «%1» (процесс "
+                            "%2), и то, что она запишет в него после работы Kolvex, пропало бы. "
+                            "Закройте её и попробуйте снова.")
+                     .arg(QString::fromLocal8Bit(program))
+                     .arg(::getpid()) +
+                 unchanged);
+    QCOMPARE(messages[0].title, kTitle);
+    QCOMPARE(bytes(path), QByteArray("Content"));
     QCOMPARE(state(), kPlainFile);
 
     // Sealed by another window meanwhile; this one still offers sealing.
