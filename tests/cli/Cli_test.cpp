@@ -430,6 +430,7 @@ TEST_F(CliTest, EveryRefusalSaysWhatStandsInTheWay) {
     }
     stopHolder();
     EXPECT_EQ(readFile(file("held.txt")), "held open");
+    ASSERT_EQ(::chmod(file("closed").c_str(), 0700), 0); // its owner's again, to be removed
 }
 
 } // namespace

@@ -119,6 +119,7 @@ TEST_F(ClassificationTest, APathThatCannotBeFollowedGivesTheSystemsReason) {
         EXPECT_EQ(found.kind, FileKind::NoFile) << row.what;
         EXPECT_EQ(found.error, row.error) << row.what;
     }
+    ASSERT_EQ(::chmod(closed.c_str(), 0700), 0); // its owner's again, so that it can be removed
 }
 
 } // namespace
