@@ -241,8 +241,7 @@ Outcome openSealedFile(const std::string& path, std::string_view password, const
             if (reader.endsAfterHeader()) {
                 return Outcome::HeaderUnended;
             }
-            std::string saltDigest =
-                header.substr(std::min(kSignature.size(), header.size()), kDigestLength);
+            std::string saltDigest = header.substr(kSignature.size(), kDigestLength);
             WipeOnExit wipeSalt(saltDigest);
             std::string check = checkDigest(saltDigest, *codes);
             WipeOnExit wipeCheck(check);

@@ -46,10 +46,17 @@ bool writesTo(const std::string& process, dev_t device, ino_t inode) {
     return writes;
 }
 
+// Any process may call itself anything: control codes, which would reach a terminal as they are,
+// are shown as "?".
 std::string programOf(const std::string& process) {
     std::ifstream in(process + "/comm");
     std::string name;
     std::getline(in, name);
+    for (char& c : name) {
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) {
+            c = '?';
+        }
+    }
     return name;
 }
 

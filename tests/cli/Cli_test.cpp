@@ -317,6 +317,7 @@ TEST_F(CliTest, EachOutcomeHasItsStatusAndTheNextFileIsStillTaken) {
         return text;
     }();
     writeFile(file("damaged.sealed"), damagedSealed);
+    writeFile(file("cut.sealed"), damagedSealed.substr(0, 23) + "\r\n");
     const int lock = ::open(file("busy.sealed").c_str(), O_RDONLY);
     ASSERT_EQ(::flock(lock, LOCK_EX), 0);
 
@@ -328,6 +329,7 @@ TEST_F(CliTest, EachOutcomeHasItsStatusAndTheNextFileIsStillTaken) {
     const std::vector<Case> cases{
         {{"open", "wrong.sealed"}, 1, "wrong.sealed: Извините, пароль не правильный!"},
         {{"open", "damaged.sealed"}, 4, "Файл повреждён"},
+        {{"open", "cut.sealed"}, 4, "cut.sealed: Файл повреждён: он обрезан"},
         {{"open", "busy.sealed"}, 5, "Файл занят"},
         {{"open", "plain.txt"}, 6, "Файл «plain.txt» не закодирован"},
         {{"seal", "sealed.txt"}, 7, "Файл «sealed.txt» уже закодирован."},

@@ -274,9 +274,9 @@ TEST_F(RealFaultTest, AProgramHoldingTheFileOpenForWritingRefusesTheWork) {
     }
 }
 
-// Another process with the file open for writing is named; one that opens it for writing while
-// the work runs breaks the lease, and the work is given up before the replacement, so that what
-// it writes then stays in the file.
+// Another process with the file open for writing is named, shown without control codes; one that
+// opens it for writing while the work runs breaks the lease, and the work is given up before the
+// replacement, so that what it writes then stays in the file.
 TEST_F(RealFaultTest, AWriterOfAnotherProcessIsNamedAndOneThatComesLaterStopsTheWork) {
     makeContents(100000);
     const fs::path path = box_ / "f";
@@ -289,7 +289,7 @@ TEST_F(RealFaultTest, AWriterOfAnotherProcessIsNamedAndOneThatComesLaterStopsThe
         ASSERT_EQ(::pipe(release), 0);
         const pid_t holder = ::fork();
         if (holder == 0) {
-            ::prctl(PR_SET_NAME, "kolvex-writer");
+            ::prctl(PR_SET_NAME, "kolvex\x1b[2Jw"); // a terminal's control codes in its name
             const int fd = ::open(path.c_str(), O_WRONLY);
             char byte = fd >= 0 ? 'y' : 'n';
             (void)::write(ready[1], &byte, 1);
@@ -313,7 +313,7 @@ TEST_F(RealFaultTest, AWriterOfAnotherProcessIsNamedAndOneThatComesLaterStopsThe
         EXPECT_EQ(refused, Outcome::OpenForWriting);
         ASSERT_EQ(told.size(), 1u);
         EXPECT_EQ(told[0].pid, holder);
-        EXPECT_EQ(told[0].program, "kolvex-writer");
+        EXPECT_EQ(told[0].program, "kolvex?[2Jw");
         EXPECT_TRUE(sameBytes(readFile(path), content));
 
         // A writer that comes while the work reads: tried without waiting, as it breaks the
