@@ -13,6 +13,8 @@ ExitStatus exitStatusOf(Outcome outcome) {
     case Outcome::WrongPassword:
         return WrongPassword;
     case Outcome::Damaged:
+    case Outcome::HeaderCut:
+    case Outcome::HeaderUnended:
         return Damaged;
     case Outcome::PasswordNotEncodable:
         return PasswordNotEncodable;
@@ -23,7 +25,10 @@ ExitStatus exitStatusOf(Outcome outcome) {
     case Outcome::NoSpace:
         return NoSpace;
     case Outcome::Busy:
+    case Outcome::OpenForWriting:
         return Busy;
+    case Outcome::NotOnDisk:
+        return NotOnDisk;
     case Outcome::ProtectedFolder:
         return ProtectedFolder;
     case Outcome::AlreadySealed:

@@ -63,14 +63,17 @@ public:
     ProgressLine(const ProgressLine&) = delete;
     ProgressLine& operator=(const ProgressLine&) = delete;
 
-    // Told of what an interrupted run left beside the file: kept, to be said after the line.
-    Progress progress(std::vector<Leftover>& leftovers, Batch& batch) {
+    // Told of what an interrupted run left beside the file, and of the programs that have it
+    // open for writing: kept, to be said after the line.
+    Progress progress(std::vector<Leftover>& leftovers, std::vector<FileWriter>& writers,
+                      Batch& batch) {
         Progress progress;
         progress.cancel = &interrupted();
         progress.listed = &batch.listed;
         progress.leftover = [&leftovers](const Leftover& leftover) {
             leftovers.push_back(leftover);
         };
+        progress.writers = [&writers](const std::vector<FileWriter>& found) { writers = found; };
         if (Told* told = keptWords) {
             progress.report = [told](std::uint64_t done, std::uint64_t total) {
                 told->permille = total == 0 ? 1000 : static_cast<unsigned>(done * 1000 / total);
@@ -99,29 +102,40 @@ void tellLeftovers(const std::vector<Leftover>& leftovers) {
     }
 }
 
-ExitStatus kindRefusal(Work work, const std::string& path, FileKind kind) {
-    if (kind == FileKind::NoFile) {
+ExitStatus kindRefusal(Work work, const std::string& path, const Classification& found) {
+    // A path that could not be followed, or a file that cannot be read: the system's reason.
+    if (found.error != 0) {
+        const auto step =
+            found.kind == FileKind::Unreadable ? FileError::Step::Open : FileError::Step::Resolve;
+        tell(words::describeFailure(FileError(step, path, found.error)));
+        return FileFailed;
+    }
+    if (found.kind == FileKind::NoFile) {
         tell("Файл «" + path + "» не найден, или это не обычный файл.");
         return NoFile;
     }
-    if (work == Work::Seal && kind == FileKind::Sealed) {
+    if (work == Work::Seal && found.kind == FileKind::Sealed) {
         tell("Файл «" + path + "» уже закодирован.");
         return AlreadySealed;
     }
-    if (work == Work::Open && kind == FileKind::Plain) {
+    if (work == Work::Open && found.kind == FileKind::Plain) {
         tell("Файл «" + path + "» не закодирован: декодировать нечего.");
         return NotSealed;
     }
     return Success;
 }
 
-ExitStatus tellOutcome(Work work, const std::string& path, Outcome outcome) {
+ExitStatus tellOutcome(Work work, const std::string& path, Outcome outcome,
+                       const std::vector<FileWriter>& writers) {
     switch (outcome) {
     case Outcome::Cancelled:
         tell("Работа прервана: файл «" + path + "» не изменён.");
         break;
     case Outcome::AlreadySealed: // sealed meanwhile by someone else
-        return kindRefusal(work, path, FileKind::Sealed);
+        return kindRefusal(work, path, {FileKind::Sealed});
+    case Outcome::OpenForWriting:
+        tellAbout(path, words::describeWriters(writers));
+        break;
     default:
         if (const std::string text = words::outcomeText(outcome); !text.empty()) {
             tellAbout(path, text);
@@ -142,30 +156,31 @@ KeptWords::~KeptWords() {
 
 ExitStatus workOnFile(Work work, const std::string& path, const std::string& password,
                       Batch& batch) {
-    const FileKind kind = classify(path);
+    const Classification found = classify(path);
     if (batch.skipsUnfit &&
-        (work == Work::Seal ? kind == FileKind::Sealed : kind == FileKind::Plain)) {
+        (work == Work::Seal ? found.kind == FileKind::Sealed : found.kind == FileKind::Plain)) {
         tell("Файл «" + path +
-             (kind == FileKind::Sealed ? "» пропущен: он уже закодирован."
-                                       : "» пропущен: он не закодирован."));
+             (found.kind == FileKind::Sealed ? "» пропущен: он уже закодирован."
+                                             : "» пропущен: он не закодирован."));
         return Success;
     }
-    if (const ExitStatus refused = kindRefusal(work, path, kind); refused != Success) {
+    if (const ExitStatus refused = kindRefusal(work, path, found); refused != Success) {
         return refused;
     }
     std::vector<Leftover> leftovers;
+    std::vector<FileWriter> writers;
     try {
         Outcome outcome = Outcome::Done;
         {
             ProgressLine line(work, path); // cleared before anything else is told
             outcome = work == Work::Seal
-                          ? sealFile(path, password, SystemClock(), line.progress(leftovers, batch),
-                                     batch.threads)
-                          : openSealedFile(path, password, line.progress(leftovers, batch),
+                          ? sealFile(path, password, SystemClock(),
+                                     line.progress(leftovers, writers, batch), batch.threads)
+                          : openSealedFile(path, password, line.progress(leftovers, writers, batch),
                                            batch.threads);
         }
         tellLeftovers(leftovers);
-        return tellOutcome(work, path, outcome);
+        return tellOutcome(work, path, outcome, writers);
     } catch (const FileError& failure) {
         tellLeftovers(leftovers);
         tell(words::describeOperationFailure(failure));
@@ -187,7 +202,8 @@ ExitStatus tellStatus(const std::string& path, Batch& batch) {
     if (interrupted()) {
         return Cancelled;
     }
-    switch (classify(path)) {
+    const Classification found = classify(path);
+    switch (found.kind) {
     case FileKind::Sealed:
         answer(path + ": закодирован");
         return Success;
@@ -195,9 +211,10 @@ ExitStatus tellStatus(const std::string& path, Batch& batch) {
         answer(path + ": не закодирован");
         return NotSealed;
     case FileKind::NoFile:
+    case FileKind::Unreadable:
         break;
     }
-    return kindRefusal(Work::Open, path, FileKind::NoFile);
+    return kindRefusal(Work::Open, path, found);
 }
 
 } // namespace kolvex::cli

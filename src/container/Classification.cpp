@@ -1,19 +1,36 @@
 #include "container/Classification.h"
 
 #include "container/SealedFormat.h"
+#include "files/FileError.h"
+#include "files/InputFile.h"
 
-#include <filesystem>
-#include <system_error>
+#include <cerrno>
+#include <sys/stat.h>
 
 namespace kolvex {
 
-FileKind classify(const std::string& path) {
-    std::error_code error;
-    if (path.empty() || path.find('\0') != std::string::npos ||
-        !std::filesystem::is_regular_file(path, error)) {
-        return FileKind::NoFile;
+Classification classify(const std::string& path) {
+    if (path.empty() || path.find('\0') != std::string::npos) {
+        return {};
     }
-    return isSealed(path) ? FileKind::Sealed : FileKind::Plain;
+    struct stat status {};
+    if (::stat(path.c_str(), &status) != 0) {
+        // Nothing there is no file; any other reason is told.
+        const int error = errno;
+        return {FileKind::NoFile, error == ENOENT || error == ENOTDIR ? 0 : error};
+    }
+    if (!S_ISREG(status.st_mode)) {
+        return {};
+    }
+    try {
+        return {beginsWithSignature(InputFile(path)) ? FileKind::Sealed : FileKind::Plain};
+    } catch (const FileError& failure) {
+        // Gone or replaced by something else since it was looked at: no file any more.
+        if (failure.error() == ENOENT || failure.error() == EISDIR || failure.error() == EINVAL) {
+            return {};
+        }
+        return {FileKind::Unreadable, failure.error()};
+    }
 }
 
 } // namespace kolvex

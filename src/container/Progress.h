@@ -1,10 +1,12 @@
 #pragma once
 
 #include "container/Leftovers.h"
+#include "files/OpenWriters.h"
 
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <vector>
 
 namespace kolvex {
 
@@ -22,6 +24,9 @@ struct Progress {
     // Where the files of a batch keep the names of their folders for the look beside each, so
     // that a folder is listed once; may be null.
     FolderNames* listed = nullptr;
+    // Told of the programs seen with the file open for writing when the work is refused for
+    // that (OpenForWriting); may be empty.
+    std::function<void(const std::vector<FileWriter>&)> writers;
 
     bool cancelled() const noexcept {
         return cancel != nullptr && cancel->load(std::memory_order_relaxed);

@@ -32,6 +32,10 @@ SealedReader::~SealedReader() {
     wipe(header_);
 }
 
+bool SealedReader::endsAfterHeader() {
+    return position_ == end_ && !fill();
+}
+
 std::size_t SealedReader::readBody(std::string& chunk, std::size_t count) {
     chunk.resize(count);
     chunk.resize(readBody(chunk.data(), count));

@@ -24,6 +24,9 @@ public:
     // The first line, at most its first 24 characters.
     const std::string& header() const noexcept { return header_; }
 
+    // Whether the file ends right after the header, without even a line end: cut there.
+    bool endsAfterHeader();
+
     // The file's size as it was opened.
     std::uint64_t size() const noexcept { return file_.size(); }
 

@@ -21,8 +21,14 @@
 namespace kolvex {
 namespace {
 
-// The outcome that refuses a replacement, nothing when it may go ahead.
-std::optional<Outcome> refusal(SafeReplacement::Check check) {
+// The outcome that refuses a replacement, nothing when it may go ahead; the programs that have
+// the file open for writing are told of where that refuses it.
+std::optional<Outcome> refusal(SafeReplacement& replacement, std::uint64_t newSize,
+                               const Progress& progress) {
+    const SafeReplacement::Check check = replacement.check(newSize);
+    if (check == SafeReplacement::Check::OpenForWriting && progress.writers) {
+        progress.writers(replacement.writers());
+    }
     switch (check) {
     case SafeReplacement::Check::Ok:
         return std::nullopt;
@@ -34,6 +40,8 @@ std::optional<Outcome> refusal(SafeReplacement::Check check) {
         return Outcome::NoSpace;
     case SafeReplacement::Check::Busy:
         return Outcome::Busy;
+    case SafeReplacement::Check::OpenForWriting:
+        return Outcome::OpenForWriting;
     case SafeReplacement::Check::ProtectedFolder:
         return Outcome::ProtectedFolder;
     }
@@ -70,6 +78,9 @@ Outcome replacing(const std::string& path, const Progress& progress, Work work) 
     try {
         std::optional<SafeReplacement> replacement;
         replacement.emplace(path);
+        if (!replacement->onDisk()) {
+            return Outcome::NotOnDisk;
+        }
         for (const Leftover& leftover :
              tidyLeftovers(*replacement, progress.cancel, progress.listed)) {
             if (progress.leftover) {
@@ -133,6 +144,10 @@ const char* outcomeName(Outcome outcome) {
         return "WrongPassword";
     case Outcome::Damaged:
         return "Damaged";
+    case Outcome::HeaderCut:
+        return "HeaderCut";
+    case Outcome::HeaderUnended:
+        return "HeaderUnended";
     case Outcome::PasswordNotEncodable:
         return "PasswordNotEncodable";
     case Outcome::NotWritable:
@@ -145,6 +160,10 @@ const char* outcomeName(Outcome outcome) {
         return "DoneAccessNotKept";
     case Outcome::Busy:
         return "Busy";
+    case Outcome::OpenForWriting:
+        return "OpenForWriting";
+    case Outcome::NotOnDisk:
+        return "NotOnDisk";
     case Outcome::ProtectedFolder:
         return "ProtectedFolder";
     case Outcome::AlreadySealed:
@@ -170,7 +189,7 @@ Outcome sealFile(const std::string& path, std::string_view password, const Clock
         return replacing(path, progress, [&](SafeReplacement& replacement) {
             InputFile content = replacement.content();
             const std::uint64_t sealedSize = sealedFileSize(content.size());
-            if (const auto refused = refusal(replacement.check(sealedSize))) {
+            if (const auto refused = refusal(replacement, sealedSize, progress)) {
                 return *refused;
             }
             replacement.reserve(sealedSize);
@@ -216,8 +235,14 @@ Outcome openSealedFile(const std::string& path, std::string_view password, const
             SealedReader reader(replacement.content());
             std::string header = reader.header();
             WipeOnExit wipeHeader(header);
-            std::string saltDigest =
-                header.substr(std::min(kSignature.size(), header.size()), kDigestLength);
+            // Cut: the password check could never pass, and it is not the password's fault.
+            if (header.size() < kHeaderLength) {
+                return Outcome::HeaderCut;
+            }
+            if (reader.endsAfterHeader()) {
+                return Outcome::HeaderUnended;
+            }
+            std::string saltDigest = header.substr(kSignature.size(), kDigestLength);
             WipeOnExit wipeSalt(saltDigest);
             std::string check = checkDigest(saltDigest, *codes);
             WipeOnExit wipeCheck(check);
@@ -229,7 +254,7 @@ Outcome openSealedFile(const std::string& path, std::string_view password, const
             // One pass: the body is checked while it is decoded, and the new file dropped if it is
             // damaged. The space it needs is at most what all of the file's bytes would stand for.
             const std::uint64_t plainSize = contentSize(reader.size());
-            if (const auto refused = refusal(replacement.check(plainSize))) {
+            if (const auto refused = refusal(replacement, plainSize, progress)) {
                 return *refused;
             }
             replacement.reserve(plainSize);

@@ -3,6 +3,7 @@
 #include "files/FileChanged.h"
 #include "files/FileError.h"
 #include "files/FullIo.h"
+#include "files/KernelFiles.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -71,6 +72,10 @@ std::size_t InputFile::read(char* buffer, std::size_t capacity) {
 
 std::size_t InputFile::readAt(std::uint64_t offset, char* buffer, std::size_t capacity) const {
     return readFully(fd_, buffer, capacity, offset, path_);
+}
+
+bool InputFile::madeByKernel() const {
+    return kolvex::madeByKernel(fd_);
 }
 
 FileStamp InputFile::stamp() const {

@@ -45,6 +45,10 @@ public:
 
     const std::string& path() const noexcept { return path_; }
 
+    // Whether the kernel makes the file up as it is read (proc, sysfs ...): its size, and so
+    // this reader's, says nothing of what reading gives.
+    bool madeByKernel() const;
+
 private:
     std::string path_;
     int fd_ = -1;

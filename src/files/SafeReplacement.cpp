@@ -8,12 +8,14 @@
 #include "files/FullIo.h"
 #include "files/HiddenFiles.h"
 #include "files/HiddenName.h"
+#include "files/KernelFiles.h"
 #include "files/LaterClose.h"
 #include "runtime/Wipe.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <csignal>
 #include <fcntl.h>
 #include <linux/fs.h>
 #include <linux/magic.h>
@@ -49,6 +51,10 @@ constexpr std::uint64_t kWritebackStep = std::uint64_t{8} << 20;
 // much memory ahead where the file system keeps files in memory.
 constexpr std::uint64_t kReserveStep = std::uint64_t{64} << 20;
 
+// What the kernel sends when another program breaks the lease: one whose default is to be
+// ignored, and which nothing here handles; the lease is asked about instead.
+constexpr int kLeaseSignal = SIGURG;
+
 bool deniesWriting(int error) {
     return error == EACCES || error == EPERM || error == EROFS || error == ETXTBSY;
 }
@@ -73,7 +79,9 @@ public:
     Impl& operator=(const Impl&) = delete;
 
     InputFile content() const;
-    Check check(std::uint64_t newSize) const;
+    bool onDisk() const { return !madeByKernel(fileFd_); }
+    Check check(std::uint64_t newSize);
+    const std::vector<FileWriter>& writers() const { return writers_; }
     void reserve(std::uint64_t size) { reserved_ = size; }
     void write(std::span<const std::string_view> pieces);
     Committed commit(const std::atomic<bool>* stop);
@@ -84,6 +92,9 @@ public:
 private:
     void resolve();
     bool flagsForbid(int fd) const;
+    bool othersWrite();
+    void requireLease();
+    void releaseLease();
     void create();
     void flush();
     void reserveFor(std::uint64_t end);
@@ -105,6 +116,8 @@ private:
     int fileFd_ = -1; // the file that is read and replaced, locked
     struct stat former_ {};
     bool busy_ = false;
+    bool leased_ = false;
+    std::vector<FileWriter> writers_;
     std::optional<FormerAccess> access_;
 
     std::string buffer_;
@@ -188,9 +201,52 @@ bool SafeReplacement::Impl::flagsForbid(int fd) const {
     return (flags & (FS_IMMUTABLE_FL | FS_APPEND_FL)) != 0;
 }
 
-SafeReplacement::Check SafeReplacement::Impl::check(std::uint64_t newSize) const {
+// Whether another descriptor has the file open for writing: a read lease is granted only while
+// none has, and held from here on. Where the file system refuses leases (NFS, FUSE, some overlay
+// mounts) or the user may not take one, the processes that can be seen under /proc tell.
+bool SafeReplacement::Impl::othersWrite() {
+    if (::fcntl(fileFd_, F_SETSIG, kLeaseSignal) == 0 &&
+        ::fcntl(fileFd_, F_SETLEASE, F_RDLCK) == 0) {
+        leased_ = true;
+        return false;
+    }
+    const int error = errno;
+    writers_ = writersOf(former_.st_dev, former_.st_ino);
+    return error == EAGAIN || !writers_.empty();
+}
+
+// A lease another program has broken, by opening the file for writing or cutting it, gives the
+// work up; that program waits until the lease is let go, which is done at once.
+void SafeReplacement::Impl::requireLease() {
+    if (!leased_) {
+        return;
+    }
+    const int held = ::fcntl(fileFd_, F_GETLEASE);
+    if (held == F_RDLCK) {
+        return;
+    }
+    const int error = errno;
+    releaseLease();
+    if (held < 0) {
+        throw FileError(Step::Status, path_, error);
+    }
+    throw FileChanged(path_);
+}
+
+// Let go before the rename, so that nothing waits on it; the close would let it go too.
+void SafeReplacement::Impl::releaseLease() {
+    if (leased_) {
+        leased_ = false;
+        (void)::fcntl(fileFd_, F_SETLEASE, F_UNLCK);
+    }
+}
+
+SafeReplacement::Check SafeReplacement::Impl::check(std::uint64_t newSize) {
     if (busy_) {
         return Check::Busy;
+    }
+    if (othersWrite()) {
+        return Check::OpenForWriting;
     }
     if (::faccessat(fileFd_, "", W_OK, AT_EMPTY_PATH | AT_EACCESS) != 0 ||
         ::faccessat(folderFd_, "", W_OK | X_OK, AT_EMPTY_PATH | AT_EACCESS) != 0) {
@@ -298,6 +354,8 @@ SafeReplacement::Committed SafeReplacement::Impl::commit(const std::atomic<bool>
             return Committed::Withdrawn;
         }
         closeWritten();
+        requireLease();
+        releaseLease();
         requireUnchanged();
         linkIn();
         replace();
@@ -427,6 +485,7 @@ void SafeReplacement::Impl::reserveFor(std::uint64_t end) {
 void SafeReplacement::Impl::startWriteback(std::size_t written) {
     written_ += written;
     if (written_ - writtenBack_ >= kWritebackStep) {
+        requireLease(); // a program kept waiting on the lease waits a step at most
         // Only a hint: the sync before the rename still decides, so a failure here is ignored.
         (void)::sync_file_range(fd_, static_cast<off_t>(writtenBack_),
                                 static_cast<off_t>(written_ - writtenBack_), SYNC_FILE_RANGE_WRITE);
@@ -593,8 +652,16 @@ InputFile SafeReplacement::content() const {
     return impl_->content();
 }
 
-SafeReplacement::Check SafeReplacement::check(std::uint64_t newSize) const {
+bool SafeReplacement::onDisk() const {
+    return impl_->onDisk();
+}
+
+SafeReplacement::Check SafeReplacement::check(std::uint64_t newSize) {
     return impl_->check(newSize);
+}
+
+const std::vector<FileWriter>& SafeReplacement::writers() const {
+    return impl_->writers();
 }
 
 void SafeReplacement::reserve(std::uint64_t size) {

@@ -2,6 +2,7 @@
 
 #include "files/HiddenFiles.h"
 #include "files/InputFile.h"
+#include "files/OpenWriters.h"
 
 #include <atomic>
 #include <cstdint>
@@ -19,7 +20,9 @@ namespace kolvex {
 // same folder, readable by its owner alone, which takes the former file's place only once it is
 // complete and on disk, and only if the name still stands for the file that was read, unchanged.
 // Until commit() succeeds the former file keeps every byte; a replacement that is destroyed
-// without commit() leaves nothing behind. The file is locked (flock) from the start to the end.
+// without commit() leaves nothing behind. The file is locked (flock) from the start to the end,
+// and from check() on, where the file system grants one, it carries a read lease: another
+// program that opens it for writing breaks it, and the work is then given up as a change.
 class SafeReplacement {
 public:
     enum class Check {
@@ -29,6 +32,7 @@ public:
         HardLinked,      // the file has other names, which would keep the former content
         NoSpace,         // the folder has too little free space for the new content
         Busy,            // another program (another Kolvex too) holds a lock on the file
+        OpenForWriting,  // another descriptor has the file open for writing
         ProtectedFolder, // a sticky folder: only the file's or the folder's owner may replace it
     };
 
@@ -52,8 +56,16 @@ public:
     // replaced; as long as the file measured when it was opened.
     InputFile content() const;
 
+    // Whether the file is kept on a disk: not one that the kernel makes up as it is read (proc,
+    // sysfs ...), whose size says nothing of its content.
+    bool onDisk() const;
+
     // Whether new content of newSize bytes may and can replace the file; asked before writing.
-    [[nodiscard]] Check check(std::uint64_t newSize) const;
+    // Takes the lease, or where the file system refuses one looks for writers under /proc.
+    [[nodiscard]] Check check(std::uint64_t newSize);
+    // The programs found with the file open for writing when check() gave OpenForWriting; may
+    // be none where the lease said so but no process of theirs can be seen.
+    const std::vector<FileWriter>& writers() const;
 
     // Has the file system set aside room for about size bytes of new content, a step ahead of the
     // writing: it then lays the content out in large pieces instead of page by page inside every
@@ -68,8 +80,9 @@ public:
     void write(std::span<const std::string_view> pieces);
 
     // Makes the new content the file's: flush, sync, the former file's owner, group and extended
-    // attributes; a last check that the name stands for the file that was read and that the
-    // file is unchanged (FileChanged otherwise, nothing replaced); the rename; then the former
+    // attributes; a last check that the lease is unbroken (released then), that the name stands
+    // for the file that was read and that the file is unchanged (FileChanged otherwise, nothing
+    // replaced); the rename; then the former
     // permission bits and ACL; the sync of the folder. Throws FileError for any failure up to
     // the rename, with the former file untouched; with step RemoveFormer when the former file
     // could not be removed after it, or Restore when another program's version that came out of

@@ -1,6 +1,7 @@
 #include "ui/BackgroundWork.h"
 
 #include "ui/FileQuery.h"
+#include "ui/TitleBar.h"
 
 #include <QApplication>
 #include <QEvent>
@@ -79,8 +80,10 @@ bool BackgroundWork::run(std::function<void(const Progress&)> work) {
     dialog.setAutoClose(false);
     dialog.setAutoReset(false);
     // Of fixed size, as every window of Kolvex but the file dialog: window managers allow such a
-    // window no maximising, and openbox takes no other hint against it.
-    dialog.setFixedSize(dialog.sizeHint());
+    // window no maximising, and openbox takes no other hint against it. Wide enough for the
+    // frame to show the title whole, also beside a short label.
+    const QSize hint = dialog.sizeHint();
+    dialog.setFixedSize(std::max(hint.width(), titleBarWidth(title_)), hint.height());
     dialog.setMinimumDuration(kDialogDelayMs);
     // The dialog's own timer starts only with a value at its minimum.
     dialog.setValue(0);

@@ -86,6 +86,10 @@ QLabel* picture(QWidget* window, const char* name, const QString& artworkName,
     return control;
 }
 
+QRect pathLabelRect() {
+    return twipsRect(2280, 120, 1755, 195);
+}
+
 // How long an answer about the path may take before the pointer shows that the window waits.
 constexpr int kWaitingDelayMs = 300;
 
@@ -143,7 +147,7 @@ MainWindow::MainWindow(QWidget* parent)
     decryptButton_->setEnabled(false);
     viewButton_ =
         button(this, "cmdView", QStringLiteral("&Просмотр"), twipsRect(3480, 840, 1080, 400));
-    pathLabel_ = label(this, "lblFile", QStringLiteral("Файл:"), twipsRect(2280, 120, 1755, 195));
+    pathLabel_ = label(this, "lblFile", QStringLiteral("Файл:"), pathLabelRect());
     passwordBox_ = passwordBox(this, "txtPassword1", twipsRect(2280, 1800, 5055, 285));
     confirmationBox_ = passwordBox(this, "txtPassword2", twipsRect(2280, 2520, 5055, 285));
     passwordLabel_ =
@@ -230,7 +234,7 @@ void MainWindow::classify(Leftovers leftovers) {
     const std::string path = selectedPath();
     if (path.empty()) {
         classification_->drop();
-        showKind(FileKind::NoFile);
+        showKind({});
         return;
     }
     const bool tidy = leftovers == Leftovers::DealWith;
@@ -240,23 +244,24 @@ void MainWindow::classify(Leftovers leftovers) {
         if (tidy) {
             found.leftovers = kolvex::tidyLeftovers(path, &stale);
         }
-        found.kind = kolvex::classify(path);
+        found.classification = kolvex::classify(path);
         return found;
     };
     const auto take = [this](const Look& found) {
-        showKind(found.kind);
+        showKind(found.classification);
         if (const QString told = describeLeftovers(found.leftovers); !told.isEmpty()) {
             showExclamation(this, told, kTitle);
         }
     };
     if (!classification_->ask(look, take)) {
-        showKind(FileKind::NoFile);
+        showKind({});
     }
     showWaiting();
 }
 
-void MainWindow::showKind(FileKind kind) {
-    if (kind == FileKind::NoFile) {
+void MainWindow::showKind(const Classification& found) {
+    const FileKind kind = found.kind;
+    if (kind == FileKind::NoFile || kind == FileKind::Unreadable) {
         encryptButton_->setEnabled(false);
         decryptButton_->setEnabled(false);
         viewButton_->setEnabled(false);
@@ -265,6 +270,9 @@ void MainWindow::showKind(FileKind kind) {
         confirmationLabel_->setEnabled(false);
         confirmationBox_->setEnabled(false);
         confirmationBox_->clear();
+        if (kind == FileKind::Unreadable) {
+            browseButton_->setEnabled(true);
+        }
     } else {
         const bool sealed = kind == FileKind::Sealed;
         encryptButton_->setEnabled(!sealed);
@@ -279,10 +287,25 @@ void MainWindow::showKind(FileKind kind) {
         browseButton_->setEnabled(true);
         viewButton_->setEnabled(true);
     }
+    showReason(found.error);
     // The work's report, with the controls showing what the work left.
     if (std::optional<Report> report = std::exchange(report_, std::nullopt)) {
         showExclamation(this, report->text, report->title);
     }
+}
+
+// Why the path can be worked on neither way, beside the path box's label, which then takes the
+// box's width; the designed label otherwise.
+void MainWindow::showReason(int error) {
+    const QRect designed = pathLabelRect();
+    if (error == 0) {
+        pathLabel_->setText(QStringLiteral("Файл:"));
+        pathLabel_->setGeometry(designed);
+        return;
+    }
+    pathLabel_->setText(QStringLiteral("Файл: ") +
+                        QString::fromStdString(kolvex::words::systemReason(error)));
+    pathLabel_->setGeometry(designed.x(), designed.y(), pathBox_->width(), designed.height());
 }
 
 // The busy pointer while an answer is pending for longer than a moment.
@@ -409,12 +432,21 @@ void MainWindow::runOperation(Operation operation, const QString& progressLabel)
         try {
             ended = work.run([operation, path, password, report](const kolvex::Progress& shown) {
                 std::vector<kolvex::Leftover> leftovers;
+                std::vector<kolvex::FileWriter> writers;
                 kolvex::Progress progress = shown;
                 progress.leftover = [&leftovers](const kolvex::Leftover& leftover) {
                     leftovers.push_back(leftover);
                 };
+                progress.writers = [&writers](const std::vector<kolvex::FileWriter>& found) {
+                    writers = found;
+                };
                 try {
-                    *report = reportOf(operation(path, *password, progress));
+                    const Outcome outcome = operation(path, *password, progress);
+                    *report = outcome == Outcome::OpenForWriting
+                                  ? Report{QString::fromStdString(
+                                               kolvex::words::describeWriters(writers)),
+                                           kTitle}
+                                  : reportOf(outcome);
                 } catch (const kolvex::FileError& failure) {
                     *report = Report{describeOperationFailure(failure), kTitle};
                 } catch (const std::bad_alloc&) {

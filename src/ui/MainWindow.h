@@ -71,13 +71,15 @@ private:
     enum class Leftovers { Ignore, DealWith };
     // What the look at a path found.
     struct Look {
-        kolvex::FileKind kind = kolvex::FileKind::NoFile;
+        kolvex::Classification classification;
         std::vector<kolvex::Leftover> leftovers;
     };
     // Asks what the path names; showKind() takes the answer.
     void classify(Leftovers leftovers = Leftovers::Ignore);
-    // Enables the controls that fit what the path names: no file, a plain or a sealed file.
-    void showKind(kolvex::FileKind kind);
+    // Enables the controls that fit what the path names: no file, a plain or a sealed file, or
+    // one that cannot be read; and says why where the system gave a reason.
+    void showKind(const kolvex::Classification& found);
+    void showReason(int error);
     void showWaiting();
     // A new path: classified, and what an interrupted run left beside its file dealt with.
     void onPathChanged();

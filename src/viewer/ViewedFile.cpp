@@ -20,12 +20,18 @@ constexpr int kWholeReadTries = 3;
 
 ViewedFile::ViewedFile(const std::string& path)
     : file_(std::make_unique<InputFile>(path)), opened_(file_->stamp()), size_(opened_.size),
-      held_(size_ <= kWholeLimit) {
+      held_(size_ <= kWholeLimit || file_->madeByKernel()) {
     if (!held_) {
         return;
     }
     try {
-        for (int attempt = 1;; ++attempt) {
+        // Its size says nothing of what reading gives: read to its end, as much as is held whole.
+        const bool madeUp = file_->madeByKernel();
+        if (madeUp) {
+            whole_.resize(kWholeLimit);
+            whole_.resize(file_->readAt(0, whole_.data(), whole_.size()));
+        }
+        for (int attempt = 1; !madeUp; ++attempt) {
             whole_.resize(static_cast<std::size_t>(size_));
             whole_.resize(file_->readAt(0, whole_.data(), whole_.size()));
             const FileStamp now = file_->stamp();

@@ -3,8 +3,16 @@
 namespace kolvex::words {
 namespace {
 
-std::string unchanged(const char* text) {
-    return std::string(text) + " Файл не изменён.";
+std::string unchanged(const std::string& text) {
+    return text + " Файл не изменён.";
+}
+
+// What would be lost if the work went ahead, and what to do.
+std::string lostWrites(bool several) {
+    return several ? ", и то, что они запишут в него после работы Kolvex, пропало бы. Закройте их "
+                     "и попробуйте снова."
+                   : ", и то, что она запишет в него после работы Kolvex, пропало бы. Закройте её "
+                     "и попробуйте снова.";
 }
 
 } // namespace
@@ -21,6 +29,12 @@ std::string outcomeText(Outcome outcome) {
     case Outcome::Damaged:
         return unchanged("Файл повреждён: после заголовка в нём не закодированный текст, "
                          "декодировать его нельзя.");
+    case Outcome::HeaderCut:
+        return unchanged("Файл повреждён: он обрезан, его первая строка короче заголовка "
+                         "(24 знаков), декодировать его нельзя.");
+    case Outcome::HeaderUnended:
+        return unchanged("Файл повреждён: он обрезан сразу после заголовка, за заголовком нет "
+                         "конца строки, декодировать его нельзя.");
     case Outcome::PasswordNotEncodable:
         return unchanged("В пароле есть недопустимый символ. В пароле можно использовать русские и "
                          "латинские буквы, цифры и обычные знаки (пробел, знаки препинания, "
@@ -38,11 +52,18 @@ std::string outcomeText(Outcome outcome) {
     case Outcome::Busy:
         return unchanged("Файл занят: с ним уже работает другая программа или другое окно "
                          "Kolvex. Попробуйте позже.");
+    case Outcome::OpenForWriting:
+        return unchanged("Файл занят: другая программа держит его открытым для записи" +
+                         lostWrites(false));
+    case Outcome::NotOnDisk:
+        return unchanged("Это не файл на диске, а сведения, которые система составляет при "
+                         "чтении (как в /proc и /sys): его размер не говорит, сколько в нём "
+                         "данных, поэтому кодировать и декодировать его нельзя.");
     case Outcome::ProtectedFolder:
         return unchanged("Папка, в которой находится файл, защищена: заменять в ней чужие файлы "
                          "может только владелец файла или папки.");
     case Outcome::AlreadySealed:
-        return unchanged("Файл уже зашифрован: его зашифровали, пока окно было открыто.");
+        return unchanged("Файл уже закодирован: его закодировали, пока окно было открыто.");
     case Outcome::Changed:
         return "Файл изменила другая программа, пока Kolvex работал с ним; Kolvex в нём ничего "
                "не изменил.";
@@ -50,6 +71,21 @@ std::string outcomeText(Outcome outcome) {
         return unchanged("Недостаточно памяти для этой работы.");
     }
     return {};
+}
+
+std::string describeWriters(const std::vector<FileWriter>& writers) {
+    if (writers.empty()) {
+        return outcomeText(Outcome::OpenForWriting);
+    }
+    std::string named;
+    for (const FileWriter& writer : writers) {
+        named += named.empty() ? "" : ", ";
+        named += (writer.program.empty() ? std::string() : "«" + writer.program + "» ") +
+                 "(процесс " + std::to_string(writer.pid) + ")";
+    }
+    return unchanged(std::string("Файл занят: его держит открытым для записи ") +
+                     (writers.size() == 1 ? "программа " : "программы ") + named +
+                     lostWrites(writers.size() > 1));
 }
 
 bool outcomeTitled(Outcome outcome) {

@@ -1,8 +1,10 @@
 #pragma once
 
 #include "container/Sealing.h"
+#include "files/OpenWriters.h"
 
 #include <string>
+#include <vector>
 
 namespace kolvex::words {
 
@@ -15,6 +17,10 @@ inline constexpr const char* kPasswordsDiffer = "Пароли не совпад�
 // What the user is told of an outcome, in Russian (UTF-8); empty for Done, and for Cancelled,
 // which the user asked for.
 std::string outcomeText(Outcome outcome);
+
+// The refusal of a file that other programs have open for writing (OpenForWriting), naming each
+// by its name and process number; the outcome's own text when none was seen.
+std::string describeWriters(const std::vector<FileWriter>& writers);
 
 // Whether the outcome's message goes under kTitle; the wrong password's has no title.
 bool outcomeTitled(Outcome outcome);

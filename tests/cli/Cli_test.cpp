@@ -7,11 +7,13 @@
 #include <csignal>
 #include <fcntl.h>
 #include <fstream>
+#include <grp.h>
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <pty.h>
 #include <string>
 #include <sys/file.h>
+#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/syscall.h>
@@ -531,6 +533,7 @@ TEST_F(CliTest, EachOutcomeHasItsStatusAndTheNextFileIsStillTaken) {
         return text;
     }();
     writeFile(file("damaged.sealed"), damagedSealed);
+    writeFile(file("cut.sealed"), damagedSealed.substr(0, 23) + "\r\n");
     const int lock = ::open(file("busy.sealed").c_str(), O_RDONLY);
     ASSERT_EQ(::flock(lock, LOCK_EX), 0);
 
@@ -542,6 +545,7 @@ TEST_F(CliTest, EachOutcomeHasItsStatusAndTheNextFileIsStillTaken) {
     const std::vector<Case> cases{
         {{"open", "wrong.sealed"}, 1, "wrong.sealed: Извините, пароль не правильный!"},
         {{"open", "damaged.sealed"}, 4, "Файл повреждён"},
+        {{"open", "cut.sealed"}, 4, "cut.sealed: Файл повреждён: он обрезан"},
         {{"open", "busy.sealed"}, 5, "Файл занят"},
         {{"open", "plain.txt"}, 6, "Файл «plain.txt» не закодирован"},
         {{"seal", "sealed.txt"}, 7, "Файл «sealed.txt» уже закодирован."},
@@ -757,6 +761,90 @@ TEST_F(CliTest, WhatFollowsThePasswordLineStaysInTheDescriptor) {
         EXPECT_EQ(std::string(rest), "the rest\n") << kind;
         ::close(fd);
     }
+}
+
+// What stands in the way is told as it is: a file that cannot be read is an access failure, not
+// "not sealed"; a path that cannot be followed gives the system's reason; a file the kernel makes
+// up, and one that another program has open for writing, are refused with why.
+TEST_F(CliTest, EveryRefusalSaysWhatStandsInTheWay) {
+    const std::string password = passwordFile("secret");
+    golden("locked.sealed");
+    ASSERT_EQ(::chmod(file("locked.sealed").c_str(), 0), 0);
+    fs::create_directory(file("closed"));
+    golden("closed/inside.sealed");
+    ASSERT_EQ(::chmod(file("closed").c_str(), 0600), 0);
+    fs::create_symlink("loop-b", file("loop-a"));
+    fs::create_symlink("loop-a", file("loop-b"));
+    writeFile(file("held.txt"), "held open");
+    handOver(dir_);
+    handOver(file("locked.sealed"));
+    handOver(file("closed"));
+    handOver(file("held.txt"));
+    // Another program of the same user holding held.txt open for writing, idle.
+    int ready[2];
+    int release[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    ASSERT_EQ(::pipe(release), 0);
+    const pid_t holder = ::fork();
+    if (holder == 0) {
+        if (::geteuid() == 0 &&
+            (::setgroups(0, nullptr) != 0 || ::setgid(kNobody) != 0 || ::setuid(kNobody) != 0)) {
+            ::_exit(1);
+        }
+        ::prctl(PR_SET_DUMPABLE, 1); // its descriptors as visible as any other program's
+        ::prctl(PR_SET_NAME, "kolvex-writer");
+        const int fd = ::open(file("held.txt").c_str(), O_WRONLY);
+        char byte = fd >= 0 ? 'y' : 'n';
+        (void)::write(ready[1], &byte, 1);
+        (void)::read(release[0], &byte, 1);
+        ::_exit(0);
+    }
+    char byte = 0;
+    ASSERT_EQ(::read(ready[0], &byte, 1), 1);
+    ASSERT_EQ(byte, 'y');
+    const auto stopHolder = [&] {
+        (void)::write(release[1], "x", 1);
+        ::waitpid(holder, nullptr, 0);
+        for (const int fd : {ready[0], ready[1], release[0], release[1]}) {
+            ::close(fd);
+        }
+    };
+    const Unprivileged nobody;
+    if (::faccessat(AT_FDCWD, file("locked.sealed").c_str(), R_OK, AT_EACCESS) == 0) {
+        stopHolder();
+        GTEST_SKIP() << "permission bits cannot be made to apply to this user";
+    }
+    const std::string longName(300, 'n');
+    struct Case {
+        std::vector<std::string> arguments;
+        int status;
+        std::string words;
+    };
+    const std::string locked = "Не удалось открыть файл «locked.sealed»: нет доступа.";
+    const std::vector<Case> cases{
+        {{"status", "locked.sealed"}, 16, locked},
+        {{"open", "locked.sealed"}, 16, locked},
+        {{"seal", "locked.sealed"}, 16, locked},
+        {{"open", longName}, 16, "по указанному пути: слишком длинное имя."},
+        {{"seal", "loop-a"}, 16, "по указанному пути: слишком много символических ссылок."},
+        {{"status", "closed/inside.sealed"}, 16, "по указанному пути: нет доступа."},
+        {{"seal", "/proc/self/status"}, 19, "Это не файл на диске"},
+        {{"seal", "held.txt"},
+         5,
+         "held.txt: Файл занят: его держит открытым для записи программа «kolvex-writer» "
+         "(процесс " +
+             std::to_string(holder) + ")"},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> arguments{"--password-file", password};
+        arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
+        const Ran result = run(arguments);
+        EXPECT_EQ(result.status, c.status) << c.arguments[0] << " " << c.arguments.back();
+        EXPECT_NE(result.err.find(c.words), std::string::npos) << result.err;
+    }
+    stopHolder();
+    EXPECT_EQ(readFile(file("held.txt")), "held open");
+    ASSERT_EQ(::chmod(file("closed").c_str(), 0700), 0); // its owner's again, to be removed
 }
 
 } // namespace

@@ -316,7 +316,6 @@ TEST_F(SealingTest, HeadersThatFailThePasswordCheck) {
         std::string sealed;
     };
     const Row rows[] = {
-        {"first line shorter than the header", sealed.substr(0, 23) + rest},
         {"no first line", rest.substr(2)},
         // The check digest stands at its place, but also earlier in the line: the first counts.
         {"check digest before its place", check + salt + check + rest},
@@ -326,6 +325,49 @@ TEST_F(SealingTest, HeadersThatFailThePasswordCheck) {
     }
     // The signature itself is not tested when opening: the same line with it opens.
     EXPECT_EQ(openedOf("[Kolvex]" + salt + check + rest), allBytes(100));
+}
+
+// A sealed file cut within its header, or right after it, is damaged whatever the password: the
+// password is blamed only where the header is whole.
+TEST_F(SealingTest, AHeaderCutAtAnyLengthIsDamage) {
+    const std::string sealed = sealedOf(allBytes(100));
+    const std::string rest = sealed.substr(kHeaderLength);
+    struct Row {
+        std::string sealed;
+        Outcome outcome;
+    };
+    std::vector<Row> rows;
+    for (std::size_t length = 8; length < kHeaderLength; ++length) {
+        const std::string cut = sealed.substr(0, length);
+        rows.push_back({cut, Outcome::HeaderCut});
+        rows.push_back({cut + "\r\n", Outcome::HeaderCut});
+        rows.push_back({cut + "\n" + rest.substr(2), Outcome::HeaderCut});
+    }
+    rows.push_back({sealed.substr(0, kHeaderLength), Outcome::HeaderUnended});
+    for (const std::string& password : {kPassword, std::string("wrong")}) {
+        for (const Row& row : rows) {
+            EXPECT_EQ(openedOf(row.sealed, row.outcome, password), row.sealed)
+                << row.sealed.size() << " bytes, " << password;
+        }
+    }
+    // Whole, with a line end of any kind after it: the password decides.
+    for (const std::string end : {"\r\n", "\n", "\r"}) {
+        EXPECT_EQ(openedOf(sealed.substr(0, kHeaderLength) + end, Outcome::WrongPassword, "wrong"),
+                  sealed.substr(0, kHeaderLength) + end);
+        EXPECT_EQ(openedOf(sealed.substr(0, kHeaderLength) + end), "");
+    }
+}
+
+// A file the kernel makes up as it is read says nothing of its content by its size: refused
+// before anything is read or written.
+TEST_F(SealingTest, FilesTheKernelMakesUpAreRefused) {
+    for (const char* path : {"/proc/self/status", "/proc/cpuinfo", "/sys/kernel/address_bits"}) {
+        if (::access(path, F_OK) != 0) {
+            continue;
+        }
+        EXPECT_EQ(sealFile(path, kPassword, kWinterEvening), Outcome::NotOnDisk) << path;
+        EXPECT_EQ(openSealedFile(path, kPassword), Outcome::NotOnDisk) << path;
+    }
 }
 
 TEST_F(SealingTest, ReshapedSealedFilesOpenToTheSameContent) {
@@ -349,7 +391,6 @@ TEST_F(SealingTest, ReshapedSealedFilesOpenToTheSameContent) {
         {"no line end at the end", sealed.substr(0, sealed.size() - 2), content},
         {"header lost its line end", header + sealed.substr(kHeaderLength + 2), content},
         {"header line alone", header + "\r\n", ""},
-        {"header alone without its line end", header, ""},
     };
     for (const Row& row : rows) {
         EXPECT_EQ(openedOf(row.sealed), row.content) << row.name;

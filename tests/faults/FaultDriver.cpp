@@ -56,6 +56,7 @@
 #include <string>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
 #include <vector>
@@ -72,7 +73,7 @@ const char* const kPoints[] = {
     "kolvex/io/fchown",       "kolvex/io/flistxattr", "kolvex/io/fgetxattr",  "kolvex/io/fsetxattr",
     "kolvex/io/fremovexattr", "kolvex/io/fstat",      "kolvex/io/fstatat",    "kolvex/io/fstatvfs",
     "kolvex/io/faccessat",    "kolvex/io/ioctl",      "kolvex/thread/create", "kolvex/io/fallocate",
-    "posix/io/rw/ftruncate",
+    "posix/io/rw/ftruncate",  "kolvex/io/lease",
 };
 constexpr const char* kShorten = "kolvex/io/writev/short";
 constexpr const char* kShortenReads = "posix/io/rw/pread/reduce";
@@ -110,14 +111,45 @@ std::string otherContent() {
     return content;
 }
 
-void writeTo(const std::string& path, int flags) {
-    const std::string content = otherContent();
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC | flags, 0644);
-    if (fd < 0 ||
-        ::write(fd, content.data(), content.size()) != static_cast<ssize_t>(content.size()) ||
-        ::close(fd) != 0) {
+// Another program's open for writing, which waits while the operation holds its lease: tried
+// without waiting, which breaks the lease, and then made by a child, which waits for the
+// operation to let it go. The child is waited for then, or at the end of the run.
+pid_t waiting = -1;
+
+void waitForTheOtherProgram() {
+    int waited = 0;
+    if (waiting > 0 && (::waitpid(waiting, &waited, 0) != waiting || waited != 0)) {
         std::abort();
     }
+    waiting = -1;
+}
+
+template <typename Write> void asAnotherProgram(const Write& write) {
+    if (write(O_NONBLOCK)) {
+        return;
+    }
+    if (errno != EWOULDBLOCK) {
+        std::abort();
+    }
+    waiting = ::fork();
+    if (waiting == 0) {
+        ::_exit(write(0) ? 0 : 1);
+    }
+}
+
+void writeTo(const std::string& path, int flags) {
+    const std::string content = otherContent();
+    asAnotherProgram([&](int wait) {
+        const int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC | flags | wait, 0644);
+        if (fd < 0) {
+            return false;
+        }
+        if (::write(fd, content.data(), content.size()) != static_cast<ssize_t>(content.size()) ||
+            ::close(fd) != 0) {
+            std::abort();
+        }
+        return true;
+    });
 }
 
 // Writes to a new file in the folder until the disk is full.
@@ -160,9 +192,10 @@ void act() {
         }
         swapped = true;
     } else if (plan.action == "truncate") {
-        if (::truncate(plan.path.c_str(), 0) != 0) {
-            std::abort();
-        }
+        asAnotherProgram([](int wait) {
+            const int fd = ::open(plan.path.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC | wait);
+            return fd >= 0 && ::close(fd) == 0;
+        });
     } else if (plan.action == "flock") {
         // Refused while the operation holds its own lock; kept for the rest of the run.
         heldLock = ::open(plan.path.c_str(), O_RDONLY | O_CLOEXEC);
@@ -291,6 +324,11 @@ std::string run(const std::string& operation, const std::string& path) {
 
 } // namespace
 
+// Called by the fcntl in MissedCalls.cpp once the operation has let go of its lease.
+void leaseLetGo() {
+    waitForTheOtherProgram();
+}
+
 int main(int argc, char** argv) {
     if (argc != 8) {
         std::fprintf(stderr,
@@ -336,7 +374,8 @@ int main(int argc, char** argv) {
         return 2;
     }
     const std::string result = run(operation, path);
-    finishClosing(); // the former file's close, which the operation leaves to a thread
+    finishClosing();          // the former file's close, which the operation leaves to a thread
+    waitForTheOtherProgram(); // let go of by the close, without a release
     for (const char* point : kPoints) {
         fiu_disable(point);
     }

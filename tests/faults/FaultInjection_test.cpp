@@ -150,6 +150,12 @@ TEST_P(FaultInjectionTest, EveryCallFailingInTurnIsReportedAsWhatFailedAndLeaves
         {"kolvex/io/fstatvfs", EIO, failed({Step::Status}, EIO)},
         {"kolvex/io/faccessat", EACCES, {"NotWritable"}},
         {"kolvex/io/ioctl", EIO, failed({Step::Status}, EIO)},
+        // No lease (the file system refuses one) is left to the look under /proc, and its
+        // release to the close; a lease that cannot be asked about fails the work.
+        {"kolvex/io/lease",
+         EIO,
+         {"Done", fileError(Step::Status, EIO)},
+         fileError(Step::Status, EIO)},
         // Threads that cannot be started: the work is done on fewer, down to the calling one.
         {"kolvex/thread/create", EAGAIN, {"Done"}},
     };

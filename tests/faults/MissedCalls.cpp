@@ -39,6 +39,10 @@ template <typename Function> Function next(const char* name) {
 
 } // namespace
 
+// Told once the operation has let go of its lease; the fault driver's own, where another program
+// waits on it, takes the place of this one.
+__attribute__((weak)) void leaseLetGo() {}
+
 // Calls the next definition of the function this macro stands in.
 #define KOLVEX_NEXT(name, ...)                                                                     \
     do {                                                                                           \
@@ -119,6 +123,26 @@ int unlinkat(int folder, const char* path, int flags) noexcept {
         return -1;
     }
     KOLVEX_NEXT(unlinkat, folder, path, flags);
+}
+
+// The lease's calls alone: the rest of fcntl (duplicating a descriptor) goes through as it is.
+int fcntl(int fd, int command, ...) {
+    va_list args;
+    va_start(args, command);
+    const long argument = va_arg(args, long);
+    va_end(args);
+    if ((command == F_SETLEASE || command == F_GETLEASE || command == F_SETSIG) &&
+        failing("kolvex/io/lease")) {
+        return -1;
+    }
+    static const auto real = next<decltype(&::fcntl)>("fcntl");
+    const int result = real(fd, command, argument);
+    if (command == F_SETLEASE && argument == F_UNLCK) {
+        const int error = errno;
+        leaseLetGo();
+        errno = error;
+    }
+    return result;
 }
 
 int fallocate(int fd, int mode, off_t offset, off_t length) {

@@ -7,6 +7,7 @@
 #include "SameBytes.h"
 #include "support/TestFiles.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <iostream>
 #include <map>
@@ -172,6 +173,25 @@ TEST_P(OtherProgramTest, ALockHeldByAnotherProgramRefusesTheWork) {
             EXPECT_EQ(entries(), Names{"f"}) << run.outcome;
         });
     EXPECT_GT(outcomes.count("Busy") ? outcomes.at("Busy") : 0, 0);
+}
+
+// Where the file system refuses leases (NFS, FUSE), the writers that can be seen under /proc tell:
+// this test's own descriptor for writing refuses the work, and without it the work is done.
+TEST_P(OtherProgramTest, WhereLeasesAreRefusedAWriterSeenUnderProcRefusesTheWork) {
+    for (const int error : {EINVAL, EACCES}) {
+        reset();
+        const int writer = ::open(path_.c_str(), O_WRONLY | O_CLOEXEC);
+        ASSERT_GE(writer, 0);
+        const DriverRun refused = test::drive(std::get<0>(GetParam()), path_.string(),
+                                              {"from", "kolvex/io/lease", 1, error, named()});
+        ::close(writer);
+        EXPECT_EQ(refused.outcome, "OpenForWriting") << error;
+        EXPECT_TRUE(sameBytes(readFile(path_), former_));
+        const DriverRun done = test::drive(std::get<0>(GetParam()), path_.string(),
+                                           {"from", "kolvex/io/lease", 1, error, named()});
+        EXPECT_EQ(done.outcome, "Done") << error;
+        EXPECT_TRUE(sameBytes(readFile(path_), new_));
+    }
 }
 
 // The path is a link, pointed elsewhere while the operation runs: the file that was read is the

@@ -19,7 +19,9 @@
 #include <iostream>
 #include <optional>
 #include <string>
+#include <sys/prctl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace kolvex {
@@ -237,32 +239,105 @@ TEST_F(RealFaultTest, AFileReplacedByAFolderAfterItsClassificationIsLeftAlone) {
 
 // Linux has no mandatory locks: a program that has the file open keeps its former content,
 // reading or writing, and the operation tells the truth about the file at the path.
-TEST_F(RealFaultTest, AProgramHoldingTheFileOpenKeepsTheFormerFile) {
+// A program that only reads keeps the former file; one that has it open for writing, idle during
+// the work, would write to the former file afterwards: refused, and its later writes reach the
+// file at the path.
+TEST_F(RealFaultTest, AProgramHoldingTheFileOpenForWritingRefusesTheWork) {
     makeContents(100000);
     const fs::path path = box_ / "f";
     for (const std::string& content : {plain_, sealed_}) {
+        const bool sealing = content == plain_;
+        const auto work = [&] {
+            return sealing ? sealFile(path, kPassword, kDriverClock)
+                           : openSealedFile(path, kPassword);
+        };
+        writeFile(path, content);
+        const int writer = ::open(path.c_str(), O_WRONLY);
+        ASSERT_GE(writer, 0);
+        EXPECT_EQ(work(), Outcome::OpenForWriting);
+        EXPECT_TRUE(sameBytes(readFile(path), content));
+        EXPECT_EQ(::pwrite(writer, "late", 4, 0), 4);
+        EXPECT_TRUE(sameBytes(readFile(path), "late" + content.substr(4)));
+        ::close(writer);
+
         writeFile(path, content);
         const int reader = ::open(path.c_str(), O_RDONLY);
-        const int writer = ::open(path.c_str(), O_WRONLY);
         ASSERT_GE(reader, 0);
-        ASSERT_GE(writer, 0);
-        const bool sealing = content == plain_;
-        const Outcome outcome =
-            sealing ? sealFile(path, kPassword, kDriverClock) : openSealedFile(path, kPassword);
-        EXPECT_EQ(outcome, Outcome::Done);
-        const std::string renewedContent = sealing ? sealed_ : plain_;
-        EXPECT_TRUE(sameBytes(readFile(path), renewedContent));
-
+        EXPECT_EQ(work(), Outcome::Done);
+        EXPECT_TRUE(sameBytes(readFile(path), sealing ? sealed_ : plain_));
         std::string seen(content.size() + 1, '\0');
         EXPECT_EQ(::pread(reader, seen.data(), seen.size(), 0),
                   static_cast<ssize_t>(content.size()));
         seen.resize(content.size());
         EXPECT_TRUE(sameBytes(seen, content));
-        // What the writer writes now goes to the former file, not to the one at the path.
-        EXPECT_EQ(::pwrite(writer, "late", 4, 0), 4);
-        EXPECT_TRUE(sameBytes(readFile(path), renewedContent));
         ::close(reader);
+    }
+}
+
+// Another process with the file open for writing is named, shown without control codes; one that
+// opens it for writing while the work runs breaks the lease, and the work is given up before the
+// replacement, so that what it writes then stays in the file.
+TEST_F(RealFaultTest, AWriterOfAnotherProcessIsNamedAndOneThatComesLaterStopsTheWork) {
+    makeContents(100000);
+    const fs::path path = box_ / "f";
+    for (const std::string& content : {plain_, sealed_}) {
+        const bool sealing = content == plain_;
+        writeFile(path, content);
+        int ready[2];
+        int release[2];
+        ASSERT_EQ(::pipe(ready), 0);
+        ASSERT_EQ(::pipe(release), 0);
+        const pid_t holder = ::fork();
+        if (holder == 0) {
+            ::prctl(PR_SET_NAME, "kolvex\x1b[2Jw"); // a terminal's control codes in its name
+            const int fd = ::open(path.c_str(), O_WRONLY);
+            char byte = fd >= 0 ? 'y' : 'n';
+            (void)::write(ready[1], &byte, 1);
+            (void)::read(release[0], &byte, 1);
+            ::_exit(0);
+        }
+        char byte = 0;
+        ASSERT_EQ(::read(ready[0], &byte, 1), 1);
+        ASSERT_EQ(byte, 'y');
+        std::vector<FileWriter> told;
+        Progress progress;
+        progress.writers = [&told](const std::vector<FileWriter>& writers) { told = writers; };
+        const Outcome refused = sealing ? sealFile(path, kPassword, kDriverClock, progress)
+                                        : openSealedFile(path, kPassword, progress);
+        (void)::write(release[1], "x", 1);
+        int waited = 0;
+        ::waitpid(holder, &waited, 0);
+        for (const int fd : {ready[0], ready[1], release[0], release[1]}) {
+            ::close(fd);
+        }
+        EXPECT_EQ(refused, Outcome::OpenForWriting);
+        ASSERT_EQ(told.size(), 1u);
+        EXPECT_EQ(told[0].pid, holder);
+        EXPECT_EQ(told[0].program, "kolvex?[2Jw");
+        EXPECT_TRUE(sameBytes(readFile(path), content));
+
+        // A writer that comes while the work reads: tried without waiting, as it breaks the
+        // lease at once; the work gives up and lets it go, and it then writes.
+        int late = -1;
+        progress = {};
+        progress.report = [&](std::uint64_t, std::uint64_t) {
+            if (late < 0) {
+                late = ::open(path.c_str(), O_WRONLY | O_NONBLOCK);
+                EXPECT_LT(late, 0);
+                EXPECT_EQ(errno, EWOULDBLOCK);
+                late = 0;
+            }
+        };
+        EXPECT_EQ(sealing ? sealFile(path, kPassword, kDriverClock, progress)
+                          : openSealedFile(path, kPassword, progress),
+                  Outcome::Changed);
+        EXPECT_EQ(late, 0);
+        EXPECT_TRUE(sameBytes(readFile(path), content));
+        const int writer = ::open(path.c_str(), O_WRONLY | O_NONBLOCK);
+        ASSERT_GE(writer, 0);
+        EXPECT_EQ(::pwrite(writer, "late", 4, 0), 4);
         ::close(writer);
+        EXPECT_TRUE(sameBytes(readFile(path), "late" + content.substr(4)));
     }
 }
 

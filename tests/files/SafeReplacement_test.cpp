@@ -550,7 +550,7 @@ TEST_F(SafeReplacementSmallDiskTest, CheckLeavesOneBlockToSpare) {
         {free, Check::NoSpace},
         {2 * free, Check::NoSpace},
     };
-    const SafeReplacement out(file_);
+    SafeReplacement out(file_);
     for (const auto& [size, expected] : cases) {
         EXPECT_EQ(out.check(size), expected) << size << " of " << free << " bytes free";
     }

@@ -6,6 +6,7 @@
 #include "ui/MainWindow.h"
 #include "ui/MessageBox.h"
 #include "ui/RussianTranslations.h"
+#include "ui/TitleBar.h"
 #include "ui/viewer/FileViewer.h"
 
 #include <QAbstractButton>
@@ -591,6 +592,7 @@ private slots:
         QTRY_VERIFY(encrypt->isEnabled());
 
         QStringList maximisable;
+        int titleRoom = -1;
         const auto look = [&](QWidget& shown, const QString& name) {
             QTRY_VERIFY(!x11Property(shown, "_NET_WM_ALLOWED_ACTIONS").isEmpty());
             if (holdsAtom(shown, "_NET_WM_ALLOWED_ACTIONS", "_NET_WM_ACTION_MAXIMIZE_HORZ") ||
@@ -609,9 +611,12 @@ private slots:
             window, [&] { QTest::mouseClick(encrypt, Qt::LeftButton); },
             [&](QProgressDialog& dialog) {
                 look(dialog, QStringLiteral("progress dialog"));
+                // Beside a short file name too, wide enough for the frame to show the title whole.
+                titleRoom = dialog.width() - kolvex::ui::titleBarWidth(dialog.windowTitle());
                 dialog.findChild<QPushButton*>()->click();
             }));
         QCOMPARE(maximisable, QStringList());
+        QVERIFY2(titleRoom >= 0, qPrintable(QString::number(titleRoom)));
     }
 
     // The window manager's close (WM_DELETE_WINDOW through the X server, as a click on the

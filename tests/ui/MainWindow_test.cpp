@@ -33,6 +33,7 @@
 #include <functional>
 #include <memory>
 #include <sys/file.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
@@ -85,7 +86,7 @@ private slots:
     void startUp();
     void classification_data();
     void classification();
-    void unreadableFileIsPlain();
+    void unreadableFileIsNeitherPlainNorSealed();
     void typingClassifiesEveryPrefix();
     void sealThenOpen();
     void mismatchingPasswords_data();
@@ -359,24 +360,42 @@ void MainWindowTest::classification() {
     QVERIFY(messages.empty());
 }
 
-void MainWindowTest::unreadableFileIsPlain() {
+// A file that cannot be read is offered neither way, and the window says why beside the path;
+// so does a path into a folder that may not be entered.
+void MainWindowTest::unreadableFileIsNeitherPlainNorSealed() {
     ::chmod(QFile::encodeName(folder->path()).constData(), 0755);
     const QString path = file(QStringLiteral("locked"), "[Kolvex]sealed, but unreadable");
     QVERIFY(QFile::setPermissions(path, QFileDevice::Permissions()));
-    if (unprivilegedMay(path, R_OK)) {
+    QVERIFY(QDir(folder->path()).mkdir(QStringLiteral("closed")));
+    const QString inClosed = file(QStringLiteral("closed/plain"), "plain");
+    QVERIFY(QFile::setPermissions(folder->filePath(QStringLiteral("closed")),
+                                  QFileDevice::ReadOwner | QFileDevice::WriteOwner));
+    if (unprivilegedMay(path, R_OK) ||
+        unprivilegedMay(folder->filePath(QStringLiteral("closed")), X_OK)) {
         QSKIP("the file stays readable: permission bits cannot be made to apply");
     }
-    {
-        const Unprivileged nobody;
-        select(path);
+    auto* label = control<QLabel>("lblFile");
+    const int designedWidth = label->width();
+    for (const QString& unworkable : {path, inClosed}) {
+        {
+            const Unprivileged nobody;
+            select(unworkable);
+        }
+        QCOMPARE(state(), kNoFile);
+        QCOMPARE(label->text(), QStringLiteral("Файл: нет доступа"));
+        QCOMPARE(label->width(), control<QLineEdit>("txtFile")->width());
     }
-    QCOMPARE(state(), kPlainFile);
 
-    // Once readable it is seen as what it is, so only the failing read made it plain.
+    // Once readable it is seen as what it is, and the label is as designed again.
+    QVERIFY(QFile::setPermissions(folder->filePath(QStringLiteral("closed")),
+                                  QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                      QFileDevice::ExeOwner));
     QVERIFY(QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::ReadOther));
     select(QString());
     select(path);
     QCOMPARE(state(), kSealedFile);
+    QCOMPARE(label->text(), QStringLiteral("Файл:"));
+    QCOMPARE(label->width(), designedWidth);
 }
 
 void MainWindowTest::typingClassifiesEveryPrefix() {
@@ -563,6 +582,27 @@ void MainWindowTest::theFileChangedSinceItWasShown() {
     QCOMPARE(bytes(path), QByteArray("content"));
     QCOMPARE(state(), kPlainFile);
 
+    // Held open for writing, here by this program: refused, naming it, and its writes stay.
+    messages.clear();
+    const int writer = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CLOEXEC);
+    QVERIFY(writer >= 0);
+    click("cmdEncrypt");
+    QCOMPARE(::pwrite(writer, "C", 1, 0), 1);
+    ::close(writer);
+    char program[16] = {};
+    ::prctl(PR_GET_NAME, program);
+    QCOMPARE(messages.size(), std::size_t{1});
+    QCOMPARE(messages[0].text,
+             QStringLiteral("Файл занят: его держит открытым для записи программа «%1» (процесс "
+                            "%2), и то, что она запишет в него после работы Kolvex, пропало бы. "
+                            "Закройте её и попробуйте снова.")
+                     .arg(QString::fromLocal8Bit(program))
+                     .arg(::getpid()) +
+                 unchanged);
+    QCOMPARE(messages[0].title, kTitle);
+    QCOMPARE(bytes(path), QByteArray("Content"));
+    QCOMPARE(state(), kPlainFile);
+
     // Sealed by another window meanwhile; this one still offers sealing.
     messages.clear();
     auto other = std::make_unique<MainWindow>();
@@ -578,7 +618,7 @@ void MainWindowTest::theFileChangedSinceItWasShown() {
     click("cmdEncrypt");
     QCOMPARE(messages.size(), std::size_t{1});
     QCOMPARE(messages[0].text,
-             QStringLiteral("Файл уже зашифрован: его зашифровали, пока окно было открыто.") +
+             QStringLiteral("Файл уже закодирован: его закодировали, пока окно было открыто.") +
                  unchanged);
     QVERIFY(messages[0].isExclamation());
     QCOMPARE(bytes(path), sealedOnce);
@@ -622,10 +662,7 @@ void MainWindowTest::leftoversOfAnInterruptedRunAreToldOf() {
 }
 
 void MainWindowTest::failingSealKeepsFile() {
-    // A file that may not be read: classified plain, and sealing it fails at the first read.
     ::chmod(QFile::encodeName(folder->path()).constData(), 0777);
-    const QString unreadable = file(QStringLiteral("unreadable"), "plain content");
-    QVERIFY(QFile::setPermissions(unreadable, QFileDevice::WriteOwner | QFileDevice::WriteOther));
     // A file in a folder that may not be written: sealing is refused before anything is written.
     const QString inReadOnly = folder->filePath(QStringLiteral("read-only/plain"));
     QVERIFY(QDir(folder->path()).mkdir(QStringLiteral("read-only")));
@@ -633,15 +670,12 @@ void MainWindowTest::failingSealKeepsFile() {
     QVERIFY(QFile::setPermissions(folder->filePath(QStringLiteral("read-only")),
                                   QFileDevice::ReadOwner | QFileDevice::ExeOwner |
                                       QFileDevice::ReadOther | QFileDevice::ExeOther));
-    if (unprivilegedMay(unreadable, R_OK) ||
-        unprivilegedMay(folder->filePath(QStringLiteral("read-only")), W_OK)) {
+    if (unprivilegedMay(folder->filePath(QStringLiteral("read-only")), W_OK)) {
         QSKIP("permission bits cannot be made to apply to this user");
     }
 
     const QString unchanged = QStringLiteral(" Файл не изменён.");
     const std::pair<QString, QString> cases[] = {
-        {unreadable,
-         QStringLiteral("Не удалось открыть файл «%1»: нет доступа.").arg(unreadable) + unchanged},
         {inReadOnly, QStringLiteral("Файл или папка, в которой он находится, доступны только для "
                                     "чтения.") +
                          unchanged},

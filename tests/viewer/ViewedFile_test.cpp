@@ -61,6 +61,16 @@ class ViewedFileTest : public test::TempFolder {};
 
 // A file above the size held whole is read block by block; any stretch reads as the same stretch
 // of the whole view text, also across block boundaries and with few blocks kept.
+// A file the kernel makes up as it is read measures 0 or a page whatever it holds: shown as
+// reading gives it, and intact while nothing changes.
+TEST_F(ViewedFileTest, AFileTheKernelMakesUpShowsWhatReadingGives) {
+    ViewedFile status("/proc/self/status");
+    EXPECT_TRUE(status.held());
+    EXPECT_GT(status.size(), 0u);
+    EXPECT_EQ(std::string(status.piece(0).substr(0, 5)), "Name:");
+    EXPECT_EQ(status.check(), ViewedFile::State::Intact);
+}
+
 TEST_F(ViewedFileTest, ReadsALargeFileBlockByBlockAsIfReadWhole) {
     const std::size_t size = ViewedFile::kWholeLimit + 3 * ViewedFile::kBlockSize + 1234;
     const std::string content = randomBytes(size, 1);
