@@ -16,7 +16,8 @@ fail=0
 # ones (-h, N) aside.
 names=" $(echo CR Ctrl DISPLAY End Enter Esc Escape F1 FIFO Home KOLVEX KOLVEX-CLI Kolvex LF MIT NUL \
     Norvane PASSWORD SIGHUP SIGTERM Tab WAYLAND_DISPLAY Windows-1251 dev docx help kolvex \
-    kolvex-cli open password-fd password-file printf recursive report seal status version zero) "
+    kolvex-cli open password-fd password-file printf proc recursive report seal status sys version \
+    zero) "
 # PAGE EXPECTED-FILE [VARIABLE=VALUE...]: the page man finds and shows, into $work/out.
 show() {
     page=$1 expected=$2
