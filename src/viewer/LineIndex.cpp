@@ -26,6 +26,9 @@ void LineIndex::add(const char* data, std::size_t size) {
             lineStartsAt(offset_ + i);
         }
         const std::size_t special = finder.next(i);
+        if (nextMark_ < offset_ + special) [[unlikely]] {
+            markRun(offset_ + i, offset_ + special);
+        }
         column_ += special - i;
         if (special == size) {
             break;
@@ -36,6 +39,9 @@ void LineIndex::add(const char* data, std::size_t size) {
         } else if (c == '\r') {
             afterCarriageReturn_ = true;
         } else {
+            if (nextMark_ <= offset_ + special) [[unlikely]] {
+                mark(offset_ + special, column_);
+            }
             column_ = nextTabStop(column_);
         }
         i = special + 1;
@@ -58,6 +64,8 @@ void LineIndex::finish() {
 void LineIndex::lineStartsAt(std::uint64_t offset) {
     widest_ = std::max(widest_, column_);
     column_ = 0;
+    lineStart_ = offset;
+    nextMark_ = offset + kBytesPerCheckpoint;
     const std::uint64_t line = lines_++;
     if (line - last_.line >= kLinesPerCheckpoint || offset - last_.offset >= kBytesPerCheckpoint)
         [[unlikely]] {
@@ -66,17 +74,35 @@ void LineIndex::lineStartsAt(std::uint64_t offset) {
     }
 }
 
+void LineIndex::markRun(std::uint64_t from, std::uint64_t to) {
+    while (nextMark_ < to) {
+        const std::uint64_t at = std::max(nextMark_, from);
+        mark(at, column_ + (at - from));
+    }
+}
+
+// The first mark of a line makes its start a checkpoint, if it is not one, so that a line's
+// marks are those between its start and the next checkpoint.
+void LineIndex::mark(std::uint64_t offset, std::uint64_t column) {
+    if (last_.offset != lineStart_) {
+        last_ = {lines_ - 1, lineStart_};
+        fresh_.push_back(last_);
+    }
+    freshMarks_.push_back({offset, column});
+    nextMark_ = offset + kBytesPerCheckpoint;
+}
+
 // Hands what the scan found to the readers; the line in progress counts from where it starts.
 void LineIndex::publish() {
     const std::lock_guard lock(mutex_);
     for (const Checkpoint& checkpoint : fresh_) {
-        if (count_ % kChunkEntries == 0) {
-            chunks_.push_back(std::make_unique<Checkpoint[]>(kChunkEntries));
-        }
-        chunks_.back()[count_ % kChunkEntries] = checkpoint;
-        ++count_;
+        checkpoints_.push(checkpoint);
+    }
+    for (const Mark& mark : freshMarks_) {
+        marks_.push(mark);
     }
     fresh_.clear();
+    freshMarks_.clear();
     publishedLines_ = lines_;
     publishedWidest_ = std::max(widest_, column_);
     publishedBytes_ = offset_;
@@ -85,21 +111,8 @@ void LineIndex::publish() {
 // The checkpoints rise in line and offset alike: the last one that below accepts.
 template <typename Below> LineIndex::Checkpoint LineIndex::lastWhere(Below below) const {
     const std::lock_guard lock(mutex_);
-    const auto at = [&](std::size_t i) -> const Checkpoint& {
-        return chunks_[i / kChunkEntries][i % kChunkEntries];
-    };
     // The first checkpoint, line 0 at offset 0, is below anything.
-    std::size_t low = 0;
-    std::size_t high = count_;
-    while (high - low > 1) {
-        const std::size_t middle = low + (high - low) / 2;
-        if (below(at(middle))) {
-            low = middle;
-        } else {
-            high = middle;
-        }
-    }
-    return at(low);
+    return checkpoints_[std::max<std::size_t>(1, checkpoints_.partitionPoint(below)) - 1];
 }
 
 LineIndex::Checkpoint LineIndex::checkpointBefore(std::uint64_t line) const {
@@ -109,6 +122,33 @@ LineIndex::Checkpoint LineIndex::checkpointBefore(std::uint64_t line) const {
 LineIndex::Checkpoint LineIndex::checkpointAtOffset(std::uint64_t offset) const {
     return lastWhere(
         [offset](const Checkpoint& checkpoint) { return checkpoint.offset <= offset; });
+}
+
+// A line's marks lie after its start and before the next checkpoint, as the next line with marks
+// starts at a checkpoint.
+std::pair<std::size_t, std::size_t> LineIndex::marksOf(std::uint64_t lineStart) const {
+    const std::size_t next = checkpoints_.partitionPoint(
+        [lineStart](const Checkpoint& checkpoint) { return checkpoint.offset <= lineStart; });
+    const std::uint64_t end = next < checkpoints_.size() ? checkpoints_[next].offset : UINT64_MAX;
+    return {
+        marks_.partitionPoint([lineStart](const Mark& mark) { return mark.offset <= lineStart; }),
+        marks_.partitionPoint([end](const Mark& mark) { return mark.offset < end; })};
+}
+
+LineIndex::Mark LineIndex::markAtOffset(std::uint64_t lineStart, std::uint64_t offset) const {
+    const std::lock_guard lock(mutex_);
+    const auto [first, end] = marksOf(lineStart);
+    const std::size_t after = marks_.partitionPoint(
+        [offset](const Mark& mark) { return mark.offset <= offset; }, first, end);
+    return after == first ? Mark{lineStart, 0} : marks_[after - 1];
+}
+
+LineIndex::Mark LineIndex::markAtColumn(std::uint64_t lineStart, std::uint64_t column) const {
+    const std::lock_guard lock(mutex_);
+    const auto [first, end] = marksOf(lineStart);
+    const std::size_t after = marks_.partitionPoint(
+        [column](const Mark& mark) { return mark.column <= column; }, first, end);
+    return after == first ? Mark{lineStart, 0} : marks_[after - 1];
 }
 
 std::uint64_t LineIndex::lineCount() const {
@@ -133,9 +173,8 @@ bool LineIndex::finished() const {
 
 std::size_t LineIndex::memoryBytes() const {
     const std::lock_guard lock(mutex_);
-    return sizeof *this + chunks_.capacity() * sizeof(Chunk) +
-           chunks_.size() * kChunkEntries * sizeof(Checkpoint) +
-           fresh_.capacity() * sizeof(Checkpoint);
+    return sizeof *this + checkpoints_.memoryBytes() + marks_.memoryBytes() +
+           fresh_.capacity() * sizeof(Checkpoint) + freshMarks_.capacity() * sizeof(Mark);
 }
 
 } // namespace kolvex

@@ -1,9 +1,11 @@
 #pragma once
 
+#include "viewer/RisingList.h"
+
 #include <cstddef>
 #include <cstdint>
-#include <memory>
 #include <mutex>
+#include <utility>
 #include <vector>
 
 namespace kolvex {
@@ -12,7 +14,10 @@ namespace kolvex {
 // fraction of the text whatever its lines: it keeps a checkpoint (a line's number and where it
 // starts) at the first line start after every kLinesPerCheckpoint lines or kBytesPerCheckpoint
 // bytes, so that every line start lies at most kBytesPerCheckpoint bytes after a checkpoint or is
-// one. CR LF, LF and CR end a line; tabs stop every eight columns. One thread adds, any may ask.
+// one. Along a line longer than that it keeps a mark (where a byte stands and the column its cell
+// starts at) every kBytesPerCheckpoint bytes, and the line's start is a checkpoint, so that every
+// byte lies at most that far after a checkpoint or a mark. CR LF, LF and CR end a line; tabs stop
+// every eight columns. One thread adds, any may ask.
 class LineIndex {
 public:
     static constexpr std::uint64_t kLinesPerCheckpoint = 2048;
@@ -21,6 +26,11 @@ public:
     struct Checkpoint {
         std::uint64_t line = 0;
         std::uint64_t offset = 0;
+    };
+    struct Mark {
+        std::uint64_t offset = 0;
+        std::uint64_t column = 0;
+        bool operator==(const Mark&) const = default;
     };
 
     LineIndex();
@@ -34,6 +44,10 @@ public:
     Checkpoint checkpointBefore(std::uint64_t line) const;
     // The checkpoint that starts last at or before offset.
     Checkpoint checkpointAtOffset(std::uint64_t offset) const;
+    // Of the line that starts at lineStart, the last mark at or before offset, or the last whose
+    // column is at or before column; the line's start (column 0) when there is none.
+    Mark markAtOffset(std::uint64_t lineStart, std::uint64_t offset) const;
+    Mark markAtColumn(std::uint64_t lineStart, std::uint64_t column) const;
     // Lines known so far: every one that starts in the text scanned so far. Once finished, all.
     std::uint64_t lineCount() const;
     // Columns of the widest line scanned so far.
@@ -45,12 +59,13 @@ public:
     std::size_t memoryBytes() const;
 
 private:
-    // Fixed-size chunks, so that growing never copies the checkpoints or doubles their storage.
-    static constexpr std::size_t kChunkEntries = 4096;
-    using Chunk = std::unique_ptr<Checkpoint[]>;
-
     template <typename Below> Checkpoint lastWhere(Below below) const;
+    // The marks of the line that starts at lineStart: [first, end) of marks_. Locked by the caller.
+    std::pair<std::size_t, std::size_t> marksOf(std::uint64_t lineStart) const;
     void lineStartsAt(std::uint64_t offset);
+    // Marks the ordinary bytes [from, to) of the line, whose first stands at column_, as due.
+    void markRun(std::uint64_t from, std::uint64_t to);
+    void mark(std::uint64_t offset, std::uint64_t column);
     void publish();
 
     // The scanner's own state, touched by the adding thread only.
@@ -60,11 +75,14 @@ private:
     std::uint64_t widest_ = 0;
     bool afterCarriageReturn_ = false;
     Checkpoint last_;
+    std::uint64_t lineStart_ = 0;
+    std::uint64_t nextMark_ = kBytesPerCheckpoint;
     std::vector<Checkpoint> fresh_;
+    std::vector<Mark> freshMarks_;
 
     mutable std::mutex mutex_;
-    std::vector<Chunk> chunks_;
-    std::size_t count_ = 0;
+    RisingList<Checkpoint> checkpoints_;
+    RisingList<Mark> marks_;
     std::uint64_t publishedLines_ = 1;
     std::uint64_t publishedWidest_ = 0;
     std::uint64_t publishedBytes_ = 0;

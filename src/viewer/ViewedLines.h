@@ -4,14 +4,16 @@
 
 #include <cstdint>
 #include <optional>
+#include <string_view>
 
 namespace kolvex {
 
 class ViewedFile;
 
-// The lines of a viewed file: where each starts, and which line holds a byte, found from the
-// index's nearest checkpoint (or the last line found, when that is nearer) by reading at most one
-// checkpoint's stretch of the file. One thread only, like the file's block reading.
+// The lines of a viewed file: where each starts, which line holds a byte, where it ends and the
+// columns along it, found from the index's nearest checkpoint or mark (or the last line found,
+// when that is nearer) by reading at most one checkpoint's stretch of the file, however long the
+// line. One thread only, like the file's block reading.
 class ViewedLines {
 public:
     ViewedLines(ViewedFile& file, const LineIndex& index);
@@ -30,7 +32,32 @@ public:
                                                std::uint64_t limit = UINT64_MAX,
                                                Reading reading = Reading::AsNeeded);
 
+    // With HeldOnly, below, a part not held ends the text for the question, and the file's
+    // takeMissingBlock() then tells it.
+
+    // The column where the cell of the byte at offset starts (of a line's end: the line's width),
+    // in the line that starts at lineStart; offset within the indexed part.
+    std::uint64_t columnOf(std::uint64_t lineStart, std::uint64_t offset,
+                           Reading reading = Reading::AsNeeded);
+    // The byte whose cell holds column in the line that starts at lineStart, with the column its
+    // cell starts at; the line's end when the line is shorter. Nothing when that lies beyond
+    // what the index has reached.
+    std::optional<LineIndex::Mark> cellAt(std::uint64_t lineStart, std::uint64_t column,
+                                          Reading reading = Reading::AsNeeded);
+    // Where the line that starts at lineStart ends: at its line end, or where the text that can be
+    // read ends. Nothing when the index has not reached it yet.
+    std::optional<std::uint64_t> lineEnd(std::uint64_t lineStart,
+                                         Reading reading = Reading::AsNeeded);
+
 private:
+    std::string_view pieceAt(std::uint64_t offset, Reading reading);
+    // Calls visit(offset, code) for each byte from offset on, until it returns false, limit is
+    // reached or the text that can be read ends; gives where it stopped.
+    template <typename Visit>
+    std::uint64_t walk(std::uint64_t offset, std::uint64_t limit, Reading reading, Visit visit);
+    // How far the index has gone: a walk beyond it would cross a line never scanned.
+    std::uint64_t indexedEnd() const;
+
     ViewedFile& file_;
     const LineIndex& index_;
     LineIndex::Checkpoint found_;
