@@ -18,7 +18,9 @@ public:
         ++count_;
     }
 
-    const Entry& operator[](std::size_t i) const { return chunks_[i / kChunkEntries][i % kChunkEntries]; }
+    const Entry& operator[](std::size_t i) const {
+        return chunks_[i / kChunkEntries][i % kChunkEntries];
+    }
     std::size_t size() const { return count_; }
 
     // The first index in [from, to) whose entry below does not accept, to if none: as the entries
