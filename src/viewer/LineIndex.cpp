@@ -13,35 +13,39 @@ LineIndex::LineIndex() {
 }
 
 void LineIndex::add(const char* data, std::size_t size) {
-    // Most bytes are neither line ends nor tabs, and this is all the index's work.
+    // Most bytes are neither line ends nor tabs, and this is all the index's work. A line has at
+    // least as many columns as bytes: most never come near a mark.
     LineEndFinder finder(data, size, LineEndFinder::Tabs::Found);
     for (std::size_t i = 0; i < size;) {
         if (afterCarriageReturn_) {
             afterCarriageReturn_ = false;
             if (data[i] == '\n') {
-                lineStartsAt(offset_ + i + 1);
+                lineStartsAt(offset_ + i + 1, offset_ + i);
                 ++i;
                 continue;
             }
-            lineStartsAt(offset_ + i);
+            lineStartsAt(offset_ + i, offset_ + i - 1);
         }
         const std::size_t special = finder.next(i);
-        if (nextMark_ < offset_ + special) [[unlikely]] {
-            markRun(offset_ + i, offset_ + special);
-        }
         column_ += special - i;
+        const char c = special == size ? '\0' : data[special];
+        if (c == '\n') {
+            lineStartsAt(offset_ + special + 1, offset_ + i);
+            i = special + 1;
+            continue;
+        }
+        if (column_ >= kColumnsPerMark) [[unlikely]] {
+            markRun(lines_ - 1, offset_ + i, offset_ + special, column_);
+            if (c == '\t' && column_ % kColumnsPerMark == 0) {
+                freshMarks_.push_back({lines_ - 1, offset_ + special, column_});
+            }
+        }
         if (special == size) {
             break;
         }
-        const char c = data[special];
-        if (c == '\n') {
-            lineStartsAt(offset_ + special + 1);
-        } else if (c == '\r') {
+        if (c == '\r') {
             afterCarriageReturn_ = true;
         } else {
-            if (nextMark_ <= offset_ + special) [[unlikely]] {
-                mark(offset_ + special, column_);
-            }
             column_ = nextTabStop(column_);
         }
         i = special + 1;
@@ -53,7 +57,7 @@ void LineIndex::add(const char* data, std::size_t size) {
 void LineIndex::finish() {
     if (afterCarriageReturn_) {
         afterCarriageReturn_ = false;
-        lineStartsAt(offset_);
+        lineStartsAt(offset_, offset_ - 1);
     }
     widest_ = std::max(widest_, column_);
     publish();
@@ -61,35 +65,33 @@ void LineIndex::finish() {
     finished_ = true;
 }
 
-void LineIndex::lineStartsAt(std::uint64_t offset) {
+void LineIndex::lineStartsAt(std::uint64_t offset, std::uint64_t runFrom) {
+    const std::uint64_t width = column_;
     widest_ = std::max(widest_, column_);
     column_ = 0;
-    lineStart_ = offset;
-    nextMark_ = offset + kBytesPerCheckpoint;
     const std::uint64_t line = lines_++;
     if (line - last_.line >= kLinesPerCheckpoint || offset - last_.offset >= kBytesPerCheckpoint)
         [[unlikely]] {
+        // A line as long as a mark's stretch ends only here: so are its last run's marks made.
+        if (width >= kColumnsPerMark) {
+            markRun(line - 1, runFrom, offset - 1, width);
+        }
         last_ = {line, offset};
         fresh_.push_back(last_);
     }
 }
 
-void LineIndex::markRun(std::uint64_t from, std::uint64_t to) {
-    while (nextMark_ < to) {
-        const std::uint64_t at = std::max(nextMark_, from);
-        mark(at, column_ + (at - from));
+void LineIndex::markRun(std::uint64_t line, std::uint64_t from, std::uint64_t to,
+                        std::uint64_t end) {
+    if (from >= to) {
+        return;
     }
-}
-
-// The first mark of a line makes its start a checkpoint, if it is not one, so that a line's
-// marks are those between its start and the next checkpoint.
-void LineIndex::mark(std::uint64_t offset, std::uint64_t column) {
-    if (last_.offset != lineStart_) {
-        last_ = {lines_ - 1, lineStart_};
-        fresh_.push_back(last_);
+    const std::uint64_t first = end - (to - from);
+    const std::uint64_t due = std::max(kColumnsPerMark, (first + kColumnsPerMark - 1) /
+                                                            kColumnsPerMark * kColumnsPerMark);
+    for (std::uint64_t column = due; column < end; column += kColumnsPerMark) {
+        freshMarks_.push_back({line, from + (column - first), column});
     }
-    freshMarks_.push_back({offset, column});
-    nextMark_ = offset + kBytesPerCheckpoint;
 }
 
 // Hands what the scan found to the readers; the line in progress counts from where it starts.
@@ -124,31 +126,23 @@ LineIndex::Checkpoint LineIndex::checkpointAtOffset(std::uint64_t offset) const 
         [offset](const Checkpoint& checkpoint) { return checkpoint.offset <= offset; });
 }
 
-// A line's marks lie after its start and before the next checkpoint, as the next line with marks
-// starts at a checkpoint.
-std::pair<std::size_t, std::size_t> LineIndex::marksOf(std::uint64_t lineStart) const {
-    const std::size_t next = checkpoints_.partitionPoint(
-        [lineStart](const Checkpoint& checkpoint) { return checkpoint.offset <= lineStart; });
-    const std::uint64_t end = next < checkpoints_.size() ? checkpoints_[next].offset : UINT64_MAX;
-    return {
-        marks_.partitionPoint([lineStart](const Mark& mark) { return mark.offset <= lineStart; }),
-        marks_.partitionPoint([end](const Mark& mark) { return mark.offset < end; })};
+std::optional<LineIndex::Mark> LineIndex::markAtOffset(std::uint64_t offset) const {
+    const std::lock_guard lock(mutex_);
+    const std::size_t after =
+        marks_.partitionPoint([offset](const Mark& mark) { return mark.offset <= offset; });
+    return after == 0 ? std::nullopt : std::optional(marks_[after - 1]);
 }
 
-LineIndex::Mark LineIndex::markAtOffset(std::uint64_t lineStart, std::uint64_t offset) const {
+std::optional<LineIndex::Mark> LineIndex::markAtColumn(std::uint64_t line,
+                                                       std::uint64_t column) const {
     const std::lock_guard lock(mutex_);
-    const auto [first, end] = marksOf(lineStart);
-    const std::size_t after = marks_.partitionPoint(
-        [offset](const Mark& mark) { return mark.offset <= offset; }, first, end);
-    return after == first ? Mark{lineStart, 0} : marks_[after - 1];
-}
-
-LineIndex::Mark LineIndex::markAtColumn(std::uint64_t lineStart, std::uint64_t column) const {
-    const std::lock_guard lock(mutex_);
-    const auto [first, end] = marksOf(lineStart);
+    const std::size_t first =
+        marks_.partitionPoint([line](const Mark& mark) { return mark.line < line; });
+    const std::size_t end = marks_.partitionPoint(
+        [line](const Mark& mark) { return mark.line <= line; }, first, marks_.size());
     const std::size_t after = marks_.partitionPoint(
         [column](const Mark& mark) { return mark.column <= column; }, first, end);
-    return after == first ? Mark{lineStart, 0} : marks_[after - 1];
+    return after == first ? std::nullopt : std::optional(marks_[after - 1]);
 }
 
 std::uint64_t LineIndex::lineCount() const {

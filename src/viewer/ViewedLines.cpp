@@ -34,17 +34,26 @@ std::uint64_t ViewedLines::lineOf(std::uint64_t offset, Reading reading) {
     if (found_.offset <= offset && found_.offset > at.offset) {
         at = found_;
     }
-    // Along a long line, from its last mark: no line starts between its start and the mark.
-    std::uint64_t from = index_.markAtOffset(at.offset, offset).offset;
+    std::uint64_t line = at.line;
+    std::uint64_t from = at.offset;
+    // Along a long line, from its last mark before offset.
+    if (const std::optional<LineIndex::Mark> mark = index_.markAtOffset(offset);
+        mark && mark->offset > from) {
+        line = mark->line;
+        from = mark->offset;
+    }
     while (const std::optional<std::uint64_t> next = nextLineStart(from, offset, reading)) {
         if (*next > offset) {
             break;
         }
-        at = {at.line + 1, *next};
+        at = {++line, *next};
         from = *next;
     }
-    found_ = at;
-    return at.line;
+    // Kept only where a line starts.
+    if (at.line == line) {
+        found_ = at;
+    }
+    return line;
 }
 
 std::string_view ViewedLines::pieceAt(std::uint64_t offset, Reading reading) {
@@ -104,9 +113,23 @@ std::uint64_t ViewedLines::indexedEnd() const {
                                                                            : index_.scannedBytes();
 }
 
-std::uint64_t ViewedLines::columnOf(std::uint64_t lineStart, std::uint64_t offset,
-                                    Reading reading) {
-    LineIndex::Mark at = index_.markAtOffset(lineStart, offset);
+std::optional<ViewedLines::Cell> ViewedLines::cellBefore(std::uint64_t line, std::uint64_t column,
+                                                         Reading reading) {
+    if (const std::optional<LineIndex::Mark> mark = index_.markAtColumn(line, column)) {
+        return Cell{mark->offset, mark->column};
+    }
+    const std::optional<std::uint64_t> start = lineStart(line, reading);
+    return start ? std::optional(Cell{*start, 0}) : std::nullopt;
+}
+
+std::uint64_t ViewedLines::columnOf(std::uint64_t line, std::uint64_t offset, Reading reading) {
+    Cell at;
+    if (const std::optional<LineIndex::Mark> mark = index_.markAtOffset(offset);
+        mark && mark->line == line) {
+        at = {mark->offset, mark->column};
+    } else {
+        at.offset = lineStart(line, reading).value_or(offset);
+    }
     walk(at.offset, offset, reading, [&](std::uint64_t, unsigned char code) {
         if (isLineEnd(code)) {
             return false;
@@ -117,15 +140,18 @@ std::uint64_t ViewedLines::columnOf(std::uint64_t lineStart, std::uint64_t offse
     return at.column;
 }
 
-std::optional<LineIndex::Mark> ViewedLines::cellAt(std::uint64_t lineStart, std::uint64_t column,
-                                                   Reading reading) {
+std::optional<ViewedLines::Cell> ViewedLines::cellAt(std::uint64_t line, std::uint64_t column,
+                                                     Reading reading) {
     // The index's reach first: the marks it has up to there are all it will have.
     const std::uint64_t limit = indexedEnd();
-    LineIndex::Mark at = index_.markAtColumn(lineStart, column);
+    std::optional<Cell> at = cellBefore(line, column, reading);
+    if (!at) {
+        return std::nullopt;
+    }
     bool found = false;
     const std::uint64_t stop =
-        walk(at.offset, limit, reading, [&](std::uint64_t offset, unsigned char code) {
-            const std::uint64_t next = columnAfter(at.column, code);
+        walk(at->offset, limit, reading, [&](std::uint64_t offset, unsigned char code) {
+            const std::uint64_t next = columnAfter(at->column, code);
             if (isLineEnd(code) || column < next) {
                 found = true;
                 return false;
@@ -139,14 +165,18 @@ std::optional<LineIndex::Mark> ViewedLines::cellAt(std::uint64_t lineStart, std:
     return at;
 }
 
-std::optional<std::uint64_t> ViewedLines::lineEnd(std::uint64_t lineStart, Reading reading) {
+std::optional<std::uint64_t> ViewedLines::lineEnd(std::uint64_t line, Reading reading) {
     const std::uint64_t limit = indexedEnd();
+    const std::optional<Cell> last = cellBefore(line, UINT64_MAX, reading);
+    if (!last) {
+        return std::nullopt;
+    }
     bool found = false;
-    const std::uint64_t stop = walk(index_.markAtColumn(lineStart, UINT64_MAX).offset, limit,
-                                    reading, [&](std::uint64_t, unsigned char code) {
-                                        found = isLineEnd(code);
-                                        return !found;
-                                    });
+    const std::uint64_t stop =
+        walk(last->offset, limit, reading, [&](std::uint64_t, unsigned char code) {
+            found = isLineEnd(code);
+            return !found;
+        });
     if (!found && stop == limit && limit < file_.size()) {
         return std::nullopt;
     }

@@ -20,6 +20,12 @@ public:
 
     // How far a question may read: the file as needed, or only what the file holds already.
     enum class Reading { AsNeeded, HeldOnly };
+    // A byte of a line, and the column where its cell starts.
+    struct Cell {
+        std::uint64_t offset = 0;
+        std::uint64_t column = 0;
+        bool operator==(const Cell&) const = default;
+    };
 
     // Where line starts; nothing when the index has not reached it yet or it cannot be read
     // (with HeldOnly: or is not held yet).
@@ -36,18 +42,16 @@ public:
     // takeMissingBlock() then tells it.
 
     // The column where the cell of the byte at offset starts (of a line's end: the line's width),
-    // in the line that starts at lineStart; offset within the indexed part.
-    std::uint64_t columnOf(std::uint64_t lineStart, std::uint64_t offset,
+    // offset being in line and within the indexed part.
+    std::uint64_t columnOf(std::uint64_t line, std::uint64_t offset,
                            Reading reading = Reading::AsNeeded);
-    // The byte whose cell holds column in the line that starts at lineStart, with the column its
-    // cell starts at; the line's end when the line is shorter. Nothing when that lies beyond
-    // what the index has reached.
-    std::optional<LineIndex::Mark> cellAt(std::uint64_t lineStart, std::uint64_t column,
-                                          Reading reading = Reading::AsNeeded);
-    // Where the line that starts at lineStart ends: at its line end, or where the text that can be
-    // read ends. Nothing when the index has not reached it yet.
-    std::optional<std::uint64_t> lineEnd(std::uint64_t lineStart,
-                                         Reading reading = Reading::AsNeeded);
+    // The byte of line whose cell holds column; the line's end when the line is shorter. Nothing
+    // when the line or that cell lies beyond what the index has reached.
+    std::optional<Cell> cellAt(std::uint64_t line, std::uint64_t column,
+                               Reading reading = Reading::AsNeeded);
+    // Where line ends: at its line end, or where the text that can be read ends. Nothing when the
+    // index has not reached it yet.
+    std::optional<std::uint64_t> lineEnd(std::uint64_t line, Reading reading = Reading::AsNeeded);
 
 private:
     std::string_view pieceAt(std::uint64_t offset, Reading reading);
@@ -57,6 +61,8 @@ private:
     std::uint64_t walk(std::uint64_t offset, std::uint64_t limit, Reading reading, Visit visit);
     // How far the index has gone: a walk beyond it would cross a line never scanned.
     std::uint64_t indexedEnd() const;
+    // Where a walk along line towards column starts: the line's start, or its last mark before.
+    std::optional<Cell> cellBefore(std::uint64_t line, std::uint64_t column, Reading reading);
 
     ViewedFile& file_;
     const LineIndex& index_;

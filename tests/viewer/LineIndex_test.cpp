@@ -121,11 +121,15 @@ TEST_F(LongLines, LocateAnyByteFromNearby) {
             text += pick == 0 ? '\t' : pick == 1 ? '\0' : static_cast<char>('a' + pick % 26);
         }
     };
+    // Each kind of line end, and none.
     shortLines();
-    longLine(std::size_t{3} << 20);
+    longLine(std::size_t{2} << 20);
+    text += "\n";
+    shortLines();
+    longLine(std::size_t{1} << 20);
     text += "\r\n";
     shortLines();
-    longLine(std::size_t{2} << 20); // to the end, without a line end
+    longLine(std::size_t{2} << 20);
     const test::fs::path path = file("long-lines.txt");
     test::writeFile(path, text);
 
@@ -160,24 +164,23 @@ TEST_F(LongLines, LocateAnyByteFromNearby) {
         const std::uint64_t width = text[offset] == '\t' ? 8 - column % 8 : 1;
         nearby([&](ViewedLines& lines) { EXPECT_EQ(lines.lineOf(offset), line) << offset; });
         nearby([&](ViewedLines& lines) { EXPECT_EQ(lines.lineStart(line), start) << line; });
-        nearby([&](ViewedLines& lines) {
-            EXPECT_EQ(lines.columnOf(start, offset), column) << offset;
-        });
-        nearby([&](ViewedLines& lines) { EXPECT_EQ(lines.lineEnd(start), end) << line; });
+        nearby(
+            [&](ViewedLines& lines) { EXPECT_EQ(lines.columnOf(line, offset), column) << offset; });
+        nearby([&](ViewedLines& lines) { EXPECT_EQ(lines.lineEnd(line), end) << line; });
         if (offset < end) {
             // The last column of the byte's cell, which a tab makes several.
             nearby([&](ViewedLines& lines) {
-                EXPECT_EQ(lines.cellAt(start, column + width - 1),
-                          (LineIndex::Mark{offset, column}))
+                EXPECT_EQ(lines.cellAt(line, column + width - 1),
+                          (ViewedLines::Cell{offset, column}))
                     << offset;
             });
         }
     }
     // Right of a line's end is its end.
-    const std::uint64_t end = starts[301] - 2;
+    const std::uint64_t end = starts[301] - 1;
     nearby([&](ViewedLines& lines) {
-        EXPECT_EQ(lines.cellAt(starts[300], std::uint64_t{1} << 40),
-                  (LineIndex::Mark{end, columnAt(starts[300], end)}));
+        EXPECT_EQ(lines.cellAt(300, std::uint64_t{1} << 40),
+                  (ViewedLines::Cell{end, columnAt(starts[300], end)}));
     });
 }
 
@@ -191,12 +194,12 @@ TEST(LineIndex, AnswersAlongALineAsFarAsIndexed) {
     index.add(text.data(), 600000);
     EXPECT_EQ(lines.lineEnd(0), std::nullopt);
     EXPECT_EQ(lines.cellAt(0, 700000), std::nullopt);
-    EXPECT_EQ(lines.cellAt(0, 500000), (LineIndex::Mark{500000, 500000}));
+    EXPECT_EQ(lines.cellAt(0, 500000), (ViewedLines::Cell{500000, 500000}));
     index.add(text.data() + 600000, text.size() - 600000);
     index.finish();
     EXPECT_EQ(lines.lineEnd(0), text.size());
-    EXPECT_EQ(lines.cellAt(0, 700000), (LineIndex::Mark{700000, 700000}));
-    EXPECT_EQ(lines.cellAt(0, text.size() + 5), (LineIndex::Mark{text.size(), text.size()}));
+    EXPECT_EQ(lines.cellAt(0, 700000), (ViewedLines::Cell{700000, 700000}));
+    EXPECT_EQ(lines.cellAt(0, text.size() + 5), (ViewedLines::Cell{text.size(), text.size()}));
 }
 
 // A text of nothing but line ends is the most lines a text can have: the index stays within two

@@ -396,8 +396,7 @@ template <typename Work> bool TextView::fromHeld(Work work) {
 // while the index has not reached it.
 std::optional<std::uint64_t> TextView::offsetInLine(std::uint64_t line,
                                                     std::uint64_t column) const {
-    const std::optional<LineIndex::Mark> cell =
-        text_->lines().cellAt(lineStart(line), column, reading());
+    const std::optional<ViewedLines::Cell> cell = text_->lines().cellAt(line, column, reading());
     return cell ? std::optional(cell->offset) : std::nullopt;
 }
 
@@ -421,7 +420,7 @@ bool TextView::scrollTo(std::uint64_t offset, Scroll scroll) {
     std::uint64_t column = 0;
     if (!fromHeld([&] {
             line = lineOf(offset);
-            column = text_->lines().columnOf(lineStart(line), offset, reading());
+            column = text_->lines().columnOf(line, offset, reading());
         })) {
         return false;
     }
@@ -466,13 +465,13 @@ std::optional<std::uint64_t> TextView::moved(std::uint64_t cursor, int key,
     case Qt::Key_Home:
         return control ? 0 : lineStart(lineOf(cursor));
     case Qt::Key_End:
-        return control ? size : text_->lines().lineEnd(lineStart(lineOf(cursor)), reading());
+        return control ? size : text_->lines().lineEnd(lineOf(cursor), reading());
     case Qt::Key_Up:
     case Qt::Key_Down:
     case Qt::Key_PageUp:
     case Qt::Key_PageDown: {
         const std::uint64_t line = lineOf(cursor);
-        const std::uint64_t column = text_->lines().columnOf(lineStart(line), cursor, reading());
+        const std::uint64_t column = text_->lines().columnOf(line, cursor, reading());
         const auto step = key == Qt::Key_Up || key == Qt::Key_Down
                               ? std::uint64_t{1}
                               : static_cast<std::uint64_t>(rows());
@@ -730,15 +729,11 @@ template <typename Visit> bool TextView::rowCells(int row, Visit visit) const {
     if (line >= shownLines()) {
         return false;
     }
-    const std::optional<std::uint64_t> start = text_->lines().lineStart(line, reading());
-    if (!start) {
-        return false;
-    }
     const auto firstColumn = static_cast<std::uint64_t>(horizontalScrollBar()->value());
     const std::uint64_t lastColumn = firstColumn + columns() + 2;
     // From the cell at the view's left edge, found near it however long the line.
-    const std::optional<LineIndex::Mark> first =
-        text_->lines().cellAt(*start, firstColumn, reading());
+    const std::optional<ViewedLines::Cell> first =
+        text_->lines().cellAt(line, firstColumn, reading());
     if (!first) {
         return true;
     }

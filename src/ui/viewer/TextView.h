@@ -88,8 +88,7 @@ private:
     template <typename Visit> void walk(std::uint64_t offset, Visit visit) const;
     void paintLines(QPaintEvent* event);
     // Calls visit(offset, code, from, to) for each byte of the row whose cell shows, with the
-    // columns [from, to) of it in sight, and for the line's end; false when the row has no line
-    // (or it is not held, as in a paint).
+    // columns [from, to) of it in sight, and for the line's end; false past the last line.
     template <typename Visit> bool rowCells(int row, Visit visit) const;
     void readBlock(std::uint64_t index);
     std::optional<std::uint64_t> offsetAt(QPoint point) const;
