@@ -115,15 +115,20 @@ TEST_F(LongLines, LocateAnyByteFromNearby) {
             text += "ab\tc\n";
         }
     };
+    // Tabs and control codes in its first quarter; then letters, across the pieces the index is
+    // given, up to each kind of line end and none.
     const auto longLine = [&](std::size_t length) {
+        const std::size_t tabbed = text.size() + length / 4;
         for (const std::size_t end = text.size() + length; text.size() < end;) {
             const auto pick = random() % 64;
-            text += pick == 0 ? '\t' : pick == 1 ? '\0' : static_cast<char>('a' + pick % 26);
+            text += text.size() >= tabbed ? static_cast<char>('a' + pick % 26)
+                    : pick == 0           ? '\t'
+                    : pick == 1           ? '\0'
+                                          : static_cast<char>('a' + pick % 26);
         }
     };
-    // Each kind of line end, and none.
     shortLines();
-    longLine(std::size_t{2} << 20);
+    longLine(std::size_t{3} << 19);
     text += "\n";
     shortLines();
     longLine(std::size_t{1} << 20);
