@@ -72,7 +72,8 @@ void LineIndex::lineStartsAt(std::uint64_t offset, std::uint64_t runFrom) {
     const std::uint64_t line = lines_++;
     if (line - last_.line >= kLinesPerCheckpoint || offset - last_.offset >= kBytesPerCheckpoint)
         [[unlikely]] {
-        // A line as long as a mark's stretch ends only here: so are its last run's marks made.
+        // Only a line as long as a checkpoint's stretch needs marks, and such a line always
+        // ends here: the marks of its last run.
         if (width >= kColumnsPerMark) {
             markRun(line - 1, runFrom, offset - 1, width);
         }
