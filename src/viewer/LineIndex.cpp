@@ -13,27 +13,37 @@ LineIndex::LineIndex() {
 }
 
 void LineIndex::add(const char* data, std::size_t size) {
-    // Most bytes are neither line ends nor tabs, and this is all the index's work.
+    // Most bytes are neither line ends nor tabs, and this is all the index's work. A line has at
+    // least as many columns as bytes: most never come near a mark.
     LineEndFinder finder(data, size, LineEndFinder::Tabs::Found);
     for (std::size_t i = 0; i < size;) {
         if (afterCarriageReturn_) {
             afterCarriageReturn_ = false;
             if (data[i] == '\n') {
-                lineStartsAt(offset_ + i + 1);
+                lineStartsAt(offset_ + i + 1, offset_ + i);
                 ++i;
                 continue;
             }
-            lineStartsAt(offset_ + i);
+            lineStartsAt(offset_ + i, offset_ + i - 1);
         }
         const std::size_t special = finder.next(i);
         column_ += special - i;
+        const char c = special == size ? '\0' : data[special];
+        if (c == '\n') {
+            lineStartsAt(offset_ + special + 1, offset_ + i);
+            i = special + 1;
+            continue;
+        }
+        if (column_ >= kColumnsPerMark) [[unlikely]] {
+            markRun(lines_ - 1, offset_ + i, offset_ + special, column_);
+            if (c == '\t' && column_ % kColumnsPerMark == 0) {
+                freshMarks_.push_back({lines_ - 1, offset_ + special, column_});
+            }
+        }
         if (special == size) {
             break;
         }
-        const char c = data[special];
-        if (c == '\n') {
-            lineStartsAt(offset_ + special + 1);
-        } else if (c == '\r') {
+        if (c == '\r') {
             afterCarriageReturn_ = true;
         } else {
             column_ = nextTabStop(column_);
@@ -47,7 +57,7 @@ void LineIndex::add(const char* data, std::size_t size) {
 void LineIndex::finish() {
     if (afterCarriageReturn_) {
         afterCarriageReturn_ = false;
-        lineStartsAt(offset_);
+        lineStartsAt(offset_, offset_ - 1);
     }
     widest_ = std::max(widest_, column_);
     publish();
@@ -55,14 +65,33 @@ void LineIndex::finish() {
     finished_ = true;
 }
 
-void LineIndex::lineStartsAt(std::uint64_t offset) {
+void LineIndex::lineStartsAt(std::uint64_t offset, std::uint64_t runFrom) {
+    const std::uint64_t width = column_;
     widest_ = std::max(widest_, column_);
     column_ = 0;
     const std::uint64_t line = lines_++;
     if (line - last_.line >= kLinesPerCheckpoint || offset - last_.offset >= kBytesPerCheckpoint)
         [[unlikely]] {
+        // Only a line as long as a checkpoint's stretch needs marks, and such a line always
+        // ends here: the marks of its last run.
+        if (width >= kColumnsPerMark) {
+            markRun(line - 1, runFrom, offset - 1, width);
+        }
         last_ = {line, offset};
         fresh_.push_back(last_);
+    }
+}
+
+void LineIndex::markRun(std::uint64_t line, std::uint64_t from, std::uint64_t to,
+                        std::uint64_t end) {
+    if (from >= to) {
+        return;
+    }
+    const std::uint64_t first = end - (to - from);
+    const std::uint64_t due = std::max(kColumnsPerMark, (first + kColumnsPerMark - 1) /
+                                                            kColumnsPerMark * kColumnsPerMark);
+    for (std::uint64_t column = due; column < end; column += kColumnsPerMark) {
+        freshMarks_.push_back({line, from + (column - first), column});
     }
 }
 
@@ -70,13 +99,13 @@ void LineIndex::lineStartsAt(std::uint64_t offset) {
 void LineIndex::publish() {
     const std::lock_guard lock(mutex_);
     for (const Checkpoint& checkpoint : fresh_) {
-        if (count_ % kChunkEntries == 0) {
-            chunks_.push_back(std::make_unique<Checkpoint[]>(kChunkEntries));
-        }
-        chunks_.back()[count_ % kChunkEntries] = checkpoint;
-        ++count_;
+        checkpoints_.push(checkpoint);
+    }
+    for (const Mark& mark : freshMarks_) {
+        marks_.push(mark);
     }
     fresh_.clear();
+    freshMarks_.clear();
     publishedLines_ = lines_;
     publishedWidest_ = std::max(widest_, column_);
     publishedBytes_ = offset_;
@@ -85,21 +114,8 @@ void LineIndex::publish() {
 // The checkpoints rise in line and offset alike: the last one that below accepts.
 template <typename Below> LineIndex::Checkpoint LineIndex::lastWhere(Below below) const {
     const std::lock_guard lock(mutex_);
-    const auto at = [&](std::size_t i) -> const Checkpoint& {
-        return chunks_[i / kChunkEntries][i % kChunkEntries];
-    };
     // The first checkpoint, line 0 at offset 0, is below anything.
-    std::size_t low = 0;
-    std::size_t high = count_;
-    while (high - low > 1) {
-        const std::size_t middle = low + (high - low) / 2;
-        if (below(at(middle))) {
-            low = middle;
-        } else {
-            high = middle;
-        }
-    }
-    return at(low);
+    return checkpoints_[std::max<std::size_t>(1, checkpoints_.partitionPoint(below)) - 1];
 }
 
 LineIndex::Checkpoint LineIndex::checkpointBefore(std::uint64_t line) const {
@@ -109,6 +125,25 @@ LineIndex::Checkpoint LineIndex::checkpointBefore(std::uint64_t line) const {
 LineIndex::Checkpoint LineIndex::checkpointAtOffset(std::uint64_t offset) const {
     return lastWhere(
         [offset](const Checkpoint& checkpoint) { return checkpoint.offset <= offset; });
+}
+
+std::optional<LineIndex::Mark> LineIndex::markAtOffset(std::uint64_t offset) const {
+    const std::lock_guard lock(mutex_);
+    const std::size_t after =
+        marks_.partitionPoint([offset](const Mark& mark) { return mark.offset <= offset; });
+    return after == 0 ? std::nullopt : std::optional(marks_[after - 1]);
+}
+
+std::optional<LineIndex::Mark> LineIndex::markAtColumn(std::uint64_t line,
+                                                       std::uint64_t column) const {
+    const std::lock_guard lock(mutex_);
+    const std::size_t first =
+        marks_.partitionPoint([line](const Mark& mark) { return mark.line < line; });
+    const std::size_t end = marks_.partitionPoint(
+        [line](const Mark& mark) { return mark.line <= line; }, first, marks_.size());
+    const std::size_t after = marks_.partitionPoint(
+        [column](const Mark& mark) { return mark.column <= column; }, first, end);
+    return after == first ? std::nullopt : std::optional(marks_[after - 1]);
 }
 
 std::uint64_t LineIndex::lineCount() const {
@@ -133,9 +168,8 @@ bool LineIndex::finished() const {
 
 std::size_t LineIndex::memoryBytes() const {
     const std::lock_guard lock(mutex_);
-    return sizeof *this + chunks_.capacity() * sizeof(Chunk) +
-           chunks_.size() * kChunkEntries * sizeof(Checkpoint) +
-           fresh_.capacity() * sizeof(Checkpoint);
+    return sizeof *this + checkpoints_.memoryBytes() + marks_.memoryBytes() +
+           fresh_.capacity() * sizeof(Checkpoint) + freshMarks_.capacity() * sizeof(Mark);
 }
 
 } // namespace kolvex

@@ -1,9 +1,11 @@
 #pragma once
 
+#include "viewer/RisingList.h"
+
 #include <cstddef>
 #include <cstdint>
-#include <memory>
 #include <mutex>
+#include <optional>
 #include <vector>
 
 namespace kolvex {
@@ -12,15 +14,25 @@ namespace kolvex {
 // fraction of the text whatever its lines: it keeps a checkpoint (a line's number and where it
 // starts) at the first line start after every kLinesPerCheckpoint lines or kBytesPerCheckpoint
 // bytes, so that every line start lies at most kBytesPerCheckpoint bytes after a checkpoint or is
-// one. CR LF, LF and CR end a line; tabs stop every eight columns. One thread adds, any may ask.
+// one. Along a line longer than that it keeps a mark at each byte whose cell holds a multiple of
+// kColumnsPerMark, so that every byte lies at most kBytesPerCheckpoint bytes after a checkpoint or
+// a mark, however long its line: a byte takes a cell at least. CR LF, LF and CR end a line; tabs
+// stop every eight columns. One thread adds, any may ask.
 class LineIndex {
 public:
     static constexpr std::uint64_t kLinesPerCheckpoint = 2048;
     static constexpr std::uint64_t kBytesPerCheckpoint = 64 << 10;
+    static constexpr std::uint64_t kColumnsPerMark = kBytesPerCheckpoint;
 
     struct Checkpoint {
         std::uint64_t line = 0;
         std::uint64_t offset = 0;
+    };
+    // A byte of a long line, and the column where its cell starts.
+    struct Mark {
+        std::uint64_t line = 0;
+        std::uint64_t offset = 0;
+        std::uint64_t column = 0;
     };
 
     LineIndex();
@@ -34,6 +46,10 @@ public:
     Checkpoint checkpointBefore(std::uint64_t line) const;
     // The checkpoint that starts last at or before offset.
     Checkpoint checkpointAtOffset(std::uint64_t offset) const;
+    // The last mark at or before offset, of whatever line.
+    std::optional<Mark> markAtOffset(std::uint64_t offset) const;
+    // The last mark of line whose column is at or before column.
+    std::optional<Mark> markAtColumn(std::uint64_t line, std::uint64_t column) const;
     // Lines known so far: every one that starts in the text scanned so far. Once finished, all.
     std::uint64_t lineCount() const;
     // Columns of the widest line scanned so far.
@@ -41,16 +57,17 @@ public:
     std::uint64_t scannedBytes() const;
     bool finished() const;
 
-    // What the index itself takes: the checkpoints' storage and the object.
+    // What the index itself takes: the checkpoints' and the marks' storage and the object.
     std::size_t memoryBytes() const;
 
 private:
-    // Fixed-size chunks, so that growing never copies the checkpoints or doubles their storage.
-    static constexpr std::size_t kChunkEntries = 4096;
-    using Chunk = std::unique_ptr<Checkpoint[]>;
-
     template <typename Below> Checkpoint lastWhere(Below below) const;
-    void lineStartsAt(std::uint64_t offset);
+    // A line starts at offset; the line before it ends with the ordinary bytes [runFrom, offset -
+    // 1) and its line end (runFrom = offset - 1: with what was marked before).
+    void lineStartsAt(std::uint64_t offset, std::uint64_t runFrom);
+    // Marks what is due among the ordinary bytes [from, to) of line, the last of whose cells ends
+    // at column end.
+    void markRun(std::uint64_t line, std::uint64_t from, std::uint64_t to, std::uint64_t end);
     void publish();
 
     // The scanner's own state, touched by the adding thread only.
@@ -61,10 +78,11 @@ private:
     bool afterCarriageReturn_ = false;
     Checkpoint last_;
     std::vector<Checkpoint> fresh_;
+    std::vector<Mark> freshMarks_;
 
     mutable std::mutex mutex_;
-    std::vector<Chunk> chunks_;
-    std::size_t count_ = 0;
+    RisingList<Checkpoint> checkpoints_;
+    RisingList<Mark> marks_;
     std::uint64_t publishedLines_ = 1;
     std::uint64_t publishedWidest_ = 0;
     std::uint64_t publishedBytes_ = 0;

@@ -1,7 +1,10 @@
 #include "viewer/ViewedLines.h"
 
 #include "runtime/LineEnds.h"
+#include "viewer/TabStops.h"
 #include "viewer/ViewedFile.h"
+
+#include <algorithm>
 
 namespace kolvex {
 
@@ -31,23 +34,36 @@ std::uint64_t ViewedLines::lineOf(std::uint64_t offset, Reading reading) {
     if (found_.offset <= offset && found_.offset > at.offset) {
         at = found_;
     }
-    while (const std::optional<std::uint64_t> next = nextLineStart(at.offset, offset, reading)) {
+    std::uint64_t line = at.line;
+    std::uint64_t from = at.offset;
+    // Along a long line, from its last mark before offset.
+    if (const std::optional<LineIndex::Mark> mark = index_.markAtOffset(offset);
+        mark && mark->offset > from) {
+        line = mark->line;
+        from = mark->offset;
+    }
+    while (const std::optional<std::uint64_t> next = nextLineStart(from, offset, reading)) {
         if (*next > offset) {
             break;
         }
-        at = {at.line + 1, *next};
+        at = {++line, *next};
+        from = *next;
     }
-    found_ = at;
-    return at.line;
+    // Kept only where a line starts.
+    if (at.line == line) {
+        found_ = at;
+    }
+    return line;
+}
+
+std::string_view ViewedLines::pieceAt(std::uint64_t offset, Reading reading) {
+    return reading == Reading::HeldOnly ? file_.heldPiece(offset) : file_.piece(offset);
 }
 
 std::optional<std::uint64_t> ViewedLines::nextLineStart(std::uint64_t offset, std::uint64_t limit,
                                                         Reading reading) {
-    const auto pieceAt = [&](std::uint64_t at) {
-        return reading == Reading::HeldOnly ? file_.heldPiece(at) : file_.piece(at);
-    };
     while (offset < limit) {
-        const std::string_view piece = pieceAt(offset);
+        const std::string_view piece = pieceAt(offset, reading);
         if (piece.empty()) {
             return std::nullopt;
         }
@@ -65,10 +81,106 @@ std::optional<std::uint64_t> ViewedLines::nextLineStart(std::uint64_t offset, st
         if (end + 1 < begin + piece.size()) {
             return end[1] == '\n' ? at + 2 : at + 1;
         }
-        const std::string_view after = pieceAt(at + 1);
+        const std::string_view after = pieceAt(at + 1, reading);
         return !after.empty() && after.front() == '\n' ? at + 2 : at + 1;
     }
     return std::nullopt;
+}
+
+template <typename Visit>
+std::uint64_t ViewedLines::walk(std::uint64_t offset, std::uint64_t limit, Reading reading,
+                                Visit visit) {
+    while (offset < limit) {
+        std::string_view piece = pieceAt(offset, reading);
+        if (piece.empty()) {
+            break;
+        }
+        piece = piece.substr(
+            0, static_cast<std::size_t>(std::min<std::uint64_t>(piece.size(), limit - offset)));
+        for (const char c : piece) {
+            if (!visit(offset, static_cast<unsigned char>(c))) {
+                return offset;
+            }
+            ++offset;
+        }
+    }
+    return offset;
+}
+
+std::uint64_t ViewedLines::indexedEnd() const {
+    // Once the file changed or failed, the index goes no further, and neither does the text.
+    return index_.finished() || file_.state() != ViewedFile::State::Intact ? UINT64_MAX
+                                                                           : index_.scannedBytes();
+}
+
+std::optional<ViewedLines::Cell> ViewedLines::cellBefore(std::uint64_t line, std::uint64_t column,
+                                                         Reading reading) {
+    if (const std::optional<LineIndex::Mark> mark = index_.markAtColumn(line, column)) {
+        return Cell{mark->offset, mark->column};
+    }
+    const std::optional<std::uint64_t> start = lineStart(line, reading);
+    return start ? std::optional(Cell{*start, 0}) : std::nullopt;
+}
+
+std::uint64_t ViewedLines::columnOf(std::uint64_t line, std::uint64_t offset, Reading reading) {
+    Cell at;
+    if (const std::optional<LineIndex::Mark> mark = index_.markAtOffset(offset);
+        mark && mark->line == line) {
+        at = {mark->offset, mark->column};
+    } else {
+        at.offset = lineStart(line, reading).value_or(offset);
+    }
+    walk(at.offset, offset, reading, [&](std::uint64_t, unsigned char code) {
+        if (isLineEnd(code)) {
+            return false;
+        }
+        at.column = columnAfter(at.column, code);
+        return true;
+    });
+    return at.column;
+}
+
+std::optional<ViewedLines::Cell> ViewedLines::cellAt(std::uint64_t line, std::uint64_t column,
+                                                     Reading reading) {
+    // The index's reach first: the marks it has up to there are all it will have.
+    const std::uint64_t limit = indexedEnd();
+    std::optional<Cell> at = cellBefore(line, column, reading);
+    if (!at) {
+        return std::nullopt;
+    }
+    bool found = false;
+    const std::uint64_t stop =
+        walk(at->offset, limit, reading, [&](std::uint64_t offset, unsigned char code) {
+            const std::uint64_t next = columnAfter(at->column, code);
+            if (isLineEnd(code) || column < next) {
+                found = true;
+                return false;
+            }
+            at = {offset + 1, next};
+            return true;
+        });
+    if (!found && stop == limit && limit < file_.size()) {
+        return std::nullopt;
+    }
+    return at;
+}
+
+std::optional<std::uint64_t> ViewedLines::lineEnd(std::uint64_t line, Reading reading) {
+    const std::uint64_t limit = indexedEnd();
+    const std::optional<Cell> last = cellBefore(line, UINT64_MAX, reading);
+    if (!last) {
+        return std::nullopt;
+    }
+    bool found = false;
+    const std::uint64_t stop =
+        walk(last->offset, limit, reading, [&](std::uint64_t, unsigned char code) {
+            found = isLineEnd(code);
+            return !found;
+        });
+    if (!found && stop == limit && limit < file_.size()) {
+        return std::nullopt;
+    }
+    return stop;
 }
 
 } // namespace kolvex

@@ -4,20 +4,28 @@
 
 #include <cstdint>
 #include <optional>
+#include <string_view>
 
 namespace kolvex {
 
 class ViewedFile;
 
-// The lines of a viewed file: where each starts, and which line holds a byte, found from the
-// index's nearest checkpoint (or the last line found, when that is nearer) by reading at most one
-// checkpoint's stretch of the file. One thread only, like the file's block reading.
+// The lines of a viewed file: where each starts, which line holds a byte, where it ends and the
+// columns along it, found from the index's nearest checkpoint or mark (or the last line found,
+// when that is nearer) by reading at most one checkpoint's stretch of the file, however long the
+// line. One thread only, like the file's block reading.
 class ViewedLines {
 public:
     ViewedLines(ViewedFile& file, const LineIndex& index);
 
     // How far a question may read: the file as needed, or only what the file holds already.
     enum class Reading { AsNeeded, HeldOnly };
+    // A byte of a line, and the column where its cell starts.
+    struct Cell {
+        std::uint64_t offset = 0;
+        std::uint64_t column = 0;
+        bool operator==(const Cell&) const = default;
+    };
 
     // Where line starts; nothing when the index has not reached it yet or it cannot be read
     // (with HeldOnly: or is not held yet).
@@ -30,7 +38,32 @@ public:
                                                std::uint64_t limit = UINT64_MAX,
                                                Reading reading = Reading::AsNeeded);
 
+    // With HeldOnly, below, a part not held ends the text for the question, and the file's
+    // takeMissingBlock() then tells it.
+
+    // The column where the cell of the byte at offset starts (of a line's end: the line's width),
+    // offset being in line and within the indexed part.
+    std::uint64_t columnOf(std::uint64_t line, std::uint64_t offset,
+                           Reading reading = Reading::AsNeeded);
+    // The byte of line whose cell holds column; the line's end when the line is shorter. Nothing
+    // when the line or that cell lies beyond what the index has reached.
+    std::optional<Cell> cellAt(std::uint64_t line, std::uint64_t column,
+                               Reading reading = Reading::AsNeeded);
+    // Where line ends: at its line end, or where the text that can be read ends. Nothing when the
+    // index has not reached it yet.
+    std::optional<std::uint64_t> lineEnd(std::uint64_t line, Reading reading = Reading::AsNeeded);
+
 private:
+    std::string_view pieceAt(std::uint64_t offset, Reading reading);
+    // Calls visit(offset, code) for each byte from offset on, until it returns false, limit is
+    // reached or the text that can be read ends; gives where it stopped.
+    template <typename Visit>
+    std::uint64_t walk(std::uint64_t offset, std::uint64_t limit, Reading reading, Visit visit);
+    // How far the index has gone: a walk beyond it would cross a line never scanned.
+    std::uint64_t indexedEnd() const;
+    // Where a walk along line towards column starts: the line's start, or its last mark before.
+    std::optional<Cell> cellBefore(std::uint64_t line, std::uint64_t column, Reading reading);
+
     ViewedFile& file_;
     const LineIndex& index_;
     LineIndex::Checkpoint found_;

@@ -956,6 +956,78 @@ private slots:
                  qPrintable(QString::number(view.verticalScrollBar()->value())));
     }
 
+    // One line far longer than the blocks the viewer keeps (50 MB of code 0, read as a hole at
+    // memory speed, then a few words): a match at its end, Shift+End from its start, the scroll
+    // bar at its end and a drag there each end, and the view shows the line's last cells.
+    void worksAlongALineLongerThanWhatIsKept_data() {
+        QTest::addColumn<QString>("action");
+        for (const char* action : {"find", "Shift+End", "scroll bar", "drag"}) {
+            QTest::newRow(action) << QString::fromLatin1(action);
+        }
+    }
+
+    void worksAlongALineLongerThanWhatIsKept() {
+        QFETCH(QString, action);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("one-line.bin"));
+        const QByteArray tail("a needle at the end");
+        const qint64 size = qint64{50} * 1000 * 1000;
+        {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            QVERIFY(file.resize(size - tail.size()));
+            QVERIFY(file.seek(size - tail.size()));
+            QCOMPARE(file.write(tail), tail.size());
+        }
+        const auto end = static_cast<std::uint64_t>(size);
+        constexpr int kBound = 30000; // a bound on a wait, not a time asked for
+        const bool shown = viewWhileShown(path, [&](FileViewer& viewer) {
+            kolvex::ui::TextView& view = textArea(viewer);
+            viewer.activateWindow();
+            QVERIFY(QTest::qWaitForWindowActive(&viewer));
+            view.setFocus();
+            QTRY_VERIFY_WITH_TIMEOUT(view.linesComplete(), kBound);
+            QScrollBar& bar = *view.horizontalScrollBar();
+            QTRY_VERIFY_WITH_TIMEOUT(bar.maximum() > size - 1000, kBound);
+            if (action == QStringLiteral("find")) {
+                viewer.findChild<QLineEdit*>(QStringLiteral("txtFind"))
+                    ->setText(QStringLiteral("needle"));
+                QTest::keyClick(&view, Qt::Key_F3);
+                const auto at = end - static_cast<std::uint64_t>(tail.size()) + 2;
+                QTRY_COMPARE_WITH_TIMEOUT(view.selectionStart(), at, kBound);
+                QCOMPARE(view.selectionEnd(), at + 6);
+                QTRY_VERIFY_WITH_TIMEOUT(view.shownRow(0).contains(QStringLiteral("needle")),
+                                         kBound);
+                QCOMPARE(viewer.findChild<QLabel*>(QStringLiteral("lblFindResult"))->text(),
+                         QString());
+                return;
+            }
+            if (action == QStringLiteral("Shift+End")) {
+                QTest::keyClick(&view, Qt::Key_End, Qt::ShiftModifier);
+                QTRY_COMPARE_WITH_TIMEOUT(view.selectionEnd(), end, kBound);
+                QCOMPARE(view.selectionStart(), std::uint64_t{0});
+            } else {
+                bar.setValue(bar.maximum());
+            }
+            // The last cells: code 0 shows as its caret letter.
+            const QString last = QString(QChar(u'@')) + QString::fromLatin1(tail);
+            QTRY_VERIFY_WITH_TIMEOUT(view.shownRow(0).endsWith(last), kBound);
+            QCOMPARE(view.shownRow(0).size(), static_cast<qsizetype>(size - bar.value()));
+            if (action == QStringLiteral("drag")) {
+                const auto left = static_cast<std::uint64_t>(bar.value());
+                const auto cell = cellsOf(view);
+                QTest::mousePress(view.viewport(), Qt::LeftButton, {}, cell(0, 0));
+                QTest::mouseMove(view.viewport(), cell(10, 0));
+                QTest::mouseRelease(view.viewport(), Qt::LeftButton, {}, cell(10, 0));
+                QTRY_COMPARE_WITH_TIMEOUT(view.selectionEnd(), left + 10, kBound);
+                QCOMPARE(view.selectionStart(), left);
+                QTRY_COMPARE_WITH_TIMEOUT(view.viewport()->cursor().shape(), Qt::IBeamCursor,
+                                          kBound);
+            }
+        });
+        QVERIFY(shown);
+    }
+
     // A file appended to or deleted while shown: the window says which, and goes on showing
     // what it read.
     void saysWhenTheFileChangesWhileShown_data() {

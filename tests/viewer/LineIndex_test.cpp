@@ -1,8 +1,10 @@
+#include "support/TestFiles.h"
 #include "viewer/LineIndex.h"
 #include "viewer/LineIndexer.h"
 #include "viewer/ViewedFile.h"
 #include "viewer/ViewedLines.h"
 
+#include <functional>
 #include <gtest/gtest.h>
 #include <random>
 #include <string>
@@ -100,6 +102,111 @@ TEST(LineIndex, LocatesEveryLineFromItsCheckpoint) {
     EXPECT_EQ(lines.lineOf(text.size()), starts.size() - 1);
 }
 
+class LongLines : public test::TempFolder {};
+
+// Lines of megabytes, with tabs and control codes along them, among short ones: the line, the
+// column, the cell at a column and the line's end of any byte come out as a plain count gives
+// them, each read from near the byte, not from the line's start.
+TEST_F(LongLines, LocateAnyByteFromNearby) {
+    std::mt19937 random(7);
+    std::string text;
+    const auto shortLines = [&] {
+        for (int i = 0; i < 300; ++i) {
+            text += "ab\tc\n";
+        }
+    };
+    // Tabs and control codes in its first quarter; then letters, across the pieces the index is
+    // given, up to each kind of line end and none.
+    const auto longLine = [&](std::size_t length) {
+        const std::size_t tabbed = text.size() + length / 4;
+        for (const std::size_t end = text.size() + length; text.size() < end;) {
+            const auto pick = random() % 64;
+            text += text.size() >= tabbed ? static_cast<char>('a' + pick % 26)
+                    : pick == 0           ? '\t'
+                    : pick == 1           ? '\0'
+                                          : static_cast<char>('a' + pick % 26);
+        }
+    };
+    shortLines();
+    longLine(std::size_t{3} << 19);
+    text += "\n";
+    shortLines();
+    longLine(std::size_t{1} << 20);
+    text += "\r\n";
+    shortLines();
+    longLine(std::size_t{2} << 20);
+    const test::fs::path path = file("long-lines.txt");
+    test::writeFile(path, text);
+
+    ViewedFile indexed(path.string());
+    ASSERT_FALSE(indexed.held());
+    LineIndex index;
+    indexWhole(indexed, index);
+    const std::vector<std::uint64_t> starts = lineStartsOf(text);
+    ASSERT_EQ(index.lineCount(), starts.size());
+
+    // Each question on a file of its own, which keeps what it read: a few blocks at most.
+    const auto nearby = [&](const std::function<void(ViewedLines&)>& question) {
+        ViewedFile file(path.string());
+        ViewedLines lines(file, index);
+        question(lines);
+        EXPECT_LE(file.memoryBytes(), 3 * ViewedFile::kBlockSize);
+    };
+    const auto columnAt = [&](std::uint64_t start, std::uint64_t offset) {
+        std::uint64_t column = 0;
+        for (std::uint64_t at = start; at < offset; ++at) {
+            column = text[at] == '\t' ? (column / 8 + 1) * 8 : column + 1;
+        }
+        return column;
+    };
+    for (int probe = 0; probe < 300; ++probe) {
+        const std::uint64_t offset = random() % text.size();
+        const auto line = static_cast<std::uint64_t>(
+            std::upper_bound(starts.begin(), starts.end(), offset) - starts.begin() - 1);
+        const std::uint64_t start = starts[line];
+        const std::uint64_t column = columnAt(start, offset);
+        const std::uint64_t end = std::min(text.find_first_of("\r\n", start), text.size());
+        const std::uint64_t width = text[offset] == '\t' ? 8 - column % 8 : 1;
+        nearby([&](ViewedLines& lines) { EXPECT_EQ(lines.lineOf(offset), line) << offset; });
+        nearby([&](ViewedLines& lines) { EXPECT_EQ(lines.lineStart(line), start) << line; });
+        nearby(
+            [&](ViewedLines& lines) { EXPECT_EQ(lines.columnOf(line, offset), column) << offset; });
+        nearby([&](ViewedLines& lines) { EXPECT_EQ(lines.lineEnd(line), end) << line; });
+        if (offset < end) {
+            // The last column of the byte's cell, which a tab makes several.
+            nearby([&](ViewedLines& lines) {
+                EXPECT_EQ(lines.cellAt(line, column + width - 1),
+                          (ViewedLines::Cell{offset, column}))
+                    << offset;
+            });
+        }
+    }
+    // Right of a line's end is its end.
+    const std::uint64_t end = starts[301] - 1;
+    nearby([&](ViewedLines& lines) {
+        EXPECT_EQ(lines.cellAt(300, std::uint64_t{1} << 40),
+                  (ViewedLines::Cell{end, columnAt(starts[300], end)}));
+    });
+}
+
+// While the index has not yet reached a line's end, its end and its cells beyond the index are not
+// known yet; then they are.
+TEST(LineIndex, AnswersAlongALineAsFarAsIndexed) {
+    const std::string text(std::size_t{1} << 20, 'x');
+    ViewedFile file(text, ViewedFile::InMemory{});
+    LineIndex index;
+    ViewedLines lines(file, index);
+    index.add(text.data(), 600000);
+    EXPECT_EQ(lines.lineEnd(0), std::nullopt);
+    EXPECT_EQ(lines.cellAt(0, 700000), std::nullopt);
+    EXPECT_EQ(lines.cellAt(0, 500000), (ViewedLines::Cell{500000, 500000}));
+    index.add(text.data() + 600000, text.size() - 600000);
+    index.finish();
+    EXPECT_EQ(lines.lineEnd(0), text.size());
+    EXPECT_EQ(lines.cellAt(0, 700000), (ViewedLines::Cell{700000, 700000}));
+    EXPECT_EQ(lines.cellAt(0, text.size() + 5), (ViewedLines::Cell{text.size(), text.size()}));
+}
+
 // A text of nothing but line ends is the most lines a text can have: the index stays within two
 // percent of it, by its own accounting.
 TEST(LineIndex, StaysSmallForATextOfLineEnds) {
@@ -117,6 +224,15 @@ TEST(LineIndex, StaysSmallForATextOfLineEnds) {
         EXPECT_EQ(index.lineCount(), size / unit.size() + 1) << unit.size();
         EXPECT_LE(index.memoryBytes(), size / 50) << unit.size();
     }
+    // Nor does one line with its marks.
+    const std::string letters(std::size_t{1} << 20, 'x');
+    LineIndex index;
+    for (std::size_t added = 0; added < size; added += letters.size()) {
+        index.add(letters.data(), letters.size());
+    }
+    index.finish();
+    EXPECT_EQ(index.lineCount(), 1u);
+    EXPECT_LE(index.memoryBytes(), size / 200);
 }
 
 } // namespace

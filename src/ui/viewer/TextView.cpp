@@ -184,18 +184,6 @@ std::uint64_t TextView::lineStart(std::uint64_t line) const {
     return text_->lines().lineStart(line, reading()).value_or(file().size());
 }
 
-std::uint64_t TextView::lineEnd(std::uint64_t start) const {
-    std::uint64_t end = file().size();
-    walk(start, [&](std::uint64_t offset, unsigned char code) {
-        if (isLineEnd(code)) {
-            end = offset;
-            return false;
-        }
-        return true;
-    });
-    return end;
-}
-
 unsigned char TextView::byteAt(std::uint64_t offset) const {
     const std::string_view piece = heldOnly_ ? file().heldPiece(offset) : file().piece(offset);
     return piece.empty() ? 0 : static_cast<unsigned char>(piece.front());
@@ -404,37 +392,16 @@ template <typename Work> bool TextView::fromHeld(Work work) {
     return true;
 }
 
-std::uint64_t TextView::columnOf(std::uint64_t start, std::uint64_t offset) const {
-    std::uint64_t column = 0;
-    walk(start, [&](std::uint64_t at, unsigned char code) {
-        if (at >= offset || isLineEnd(code)) {
-            return false;
-        }
-        column = code == '\t' ? nextTabStop(column) : column + 1;
-        return true;
-    });
-    return column;
-}
-
-// The byte whose cell holds column in line, or the line's end when the line is shorter.
-std::uint64_t TextView::offsetInLine(std::uint64_t line, std::uint64_t column) const {
-    const std::uint64_t start = lineStart(line);
-    std::uint64_t found = file().size();
-    std::uint64_t at = 0;
-    walk(start, [&](std::uint64_t offset, unsigned char code) {
-        const std::uint64_t next = code == '\t' ? nextTabStop(at) : at + 1;
-        if (isLineEnd(code) || column < next) {
-            found = offset;
-            return false;
-        }
-        at = next;
-        return true;
-    });
-    return found;
+// The byte whose cell holds column in line, or the line's end when the line is shorter; nothing
+// while the index has not reached it.
+std::optional<std::uint64_t> TextView::offsetInLine(std::uint64_t line,
+                                                    std::uint64_t column) const {
+    const std::optional<ViewedLines::Cell> cell = text_->lines().cellAt(line, column, reading());
+    return cell ? std::optional(cell->offset) : std::nullopt;
 }
 
 // Where a click at point puts the cursor: at the boundary between cells nearest to it.
-std::uint64_t TextView::offsetAt(QPoint point) const {
+std::optional<std::uint64_t> TextView::offsetAt(QPoint point) const {
     const int lineHeight = fontMetrics().lineSpacing();
     const auto top = static_cast<std::uint64_t>(verticalScrollBar()->value());
     const std::uint64_t row =
@@ -453,7 +420,7 @@ bool TextView::scrollTo(std::uint64_t offset, Scroll scroll) {
     std::uint64_t column = 0;
     if (!fromHeld([&] {
             line = lineOf(offset);
-            column = columnOf(lineStart(line), offset);
+            column = text_->lines().columnOf(line, offset, reading());
         })) {
         return false;
     }
@@ -476,9 +443,10 @@ bool TextView::scrollTo(std::uint64_t offset, Scroll scroll) {
     return true;
 }
 
-// Where Shift with a movement key takes the cursor from cursor.
-std::uint64_t TextView::moved(std::uint64_t cursor, int key,
-                              Qt::KeyboardModifiers modifiers) const {
+// Where Shift with a movement key takes the cursor from cursor; nothing while the index has not
+// reached where it goes.
+std::optional<std::uint64_t> TextView::moved(std::uint64_t cursor, int key,
+                                             Qt::KeyboardModifiers modifiers) const {
     const std::uint64_t size = shownEnd();
     const bool control = modifiers.testFlag(Qt::ControlModifier);
     switch (key) {
@@ -497,13 +465,13 @@ std::uint64_t TextView::moved(std::uint64_t cursor, int key,
     case Qt::Key_Home:
         return control ? 0 : lineStart(lineOf(cursor));
     case Qt::Key_End:
-        return control ? size : lineEnd(lineStart(lineOf(cursor)));
+        return control ? size : text_->lines().lineEnd(lineOf(cursor), reading());
     case Qt::Key_Up:
     case Qt::Key_Down:
     case Qt::Key_PageUp:
     case Qt::Key_PageDown: {
         const std::uint64_t line = lineOf(cursor);
-        const std::uint64_t column = columnOf(lineStart(line), cursor);
+        const std::uint64_t column = text_->lines().columnOf(line, cursor, reading());
         const auto step = key == Qt::Key_Up || key == Qt::Key_Down
                               ? std::uint64_t{1}
                               : static_cast<std::uint64_t>(rows());
@@ -543,21 +511,22 @@ void TextView::keyPressEvent(QKeyEvent* event) {
                 return false;
             }
             std::uint64_t anchor = anchor_;
-            std::uint64_t cursor = cursor_;
+            std::optional<std::uint64_t> cursor = cursor_;
             if (!fromHeld([&] {
                     // A selection begun by keys alone starts where the view stands.
                     const auto top = static_cast<std::uint64_t>(verticalScrollBar()->value());
-                    if (anchor == cursor &&
-                        (lineOf(cursor) < top ||
-                         lineOf(cursor) >= top + static_cast<std::uint64_t>(rows()))) {
-                        anchor = cursor = lineStart(top);
+                    if (anchor == *cursor &&
+                        (lineOf(*cursor) < top ||
+                         lineOf(*cursor) >= top + static_cast<std::uint64_t>(rows()))) {
+                        anchor = *cursor = lineStart(top);
                     }
-                    cursor = moved(cursor, key, modifiers);
-                })) {
+                    cursor = moved(*cursor, key, modifiers);
+                }) ||
+                !cursor) {
                 return false;
             }
             anchor_ = anchor;
-            cursor_ = cursor;
+            cursor_ = *cursor;
             viewport()->update();
             offerSelection();
             return true;
@@ -605,11 +574,11 @@ void TextView::mousePressEvent(QMouseEvent* event) {
     // The line clicked may lie in a block never read, shown blank: the click waits for it.
     whenIndexed([this, point = event->position().toPoint(),
                  extend = event->modifiers().testFlag(Qt::ShiftModifier)] {
-        std::uint64_t cursor = 0;
-        if (!fromHeld([&] { cursor = offsetAt(point); })) {
+        std::optional<std::uint64_t> cursor;
+        if (!fromHeld([&] { cursor = offsetAt(point); }) || !cursor) {
             return false;
         }
-        cursor_ = cursor;
+        cursor_ = *cursor;
         if (!extend) {
             anchor_ = cursor_;
         }
@@ -640,9 +609,9 @@ void TextView::mouseMoveEvent(QMouseEvent* event) {
         verticalScrollBar()->setValue(verticalScrollBar()->value() + 1);
     }
     // Over a block never read the selection follows once the block is there and the mouse moves.
-    std::uint64_t cursor = 0;
-    if (waiting_.empty() && fromHeld([&] { cursor = offsetAt(point); })) {
-        cursor_ = cursor;
+    std::optional<std::uint64_t> cursor;
+    if (waiting_.empty() && fromHeld([&] { cursor = offsetAt(point); }) && cursor) {
+        cursor_ = *cursor;
         viewport()->update();
     }
 }
@@ -700,71 +669,90 @@ void TextView::paintLines(QPaintEvent* event) {
     painter.fillRect(event->rect(), palette().base());
     painter.setPen(palette().text().color());
     const int lineHeight = fontMetrics().lineSpacing();
-    const std::uint64_t lines = shownLines();
-    auto line = static_cast<std::uint64_t>(verticalScrollBar()->value());
-    for (int top = 0; top < viewport()->height() && line < lines; top += lineHeight, ++line) {
-        const std::optional<std::uint64_t> start =
-            text_->lines().lineStart(line, ViewedLines::Reading::HeldOnly);
-        if (!start) {
-            break;
-        }
-        paintLine(painter, *start, top);
-    }
-}
-
-void TextView::paintLine(QPainter& painter, std::uint64_t start, int top) const {
+    const int baseline = fontMetrics().ascent();
     const qreal charWidth = columnWidth();
-    const int lineHeight = fontMetrics().lineSpacing();
-    const int baseline = top + fontMetrics().ascent();
     const auto firstColumn = static_cast<std::uint64_t>(horizontalScrollBar()->value());
-    const std::uint64_t lastColumn = firstColumn + columns() + 2;
     const std::uint64_t selectedFrom = selectionStart();
     const std::uint64_t selectedTo = selectionEnd();
-    const auto cellX = [&](std::uint64_t column) {
-        return static_cast<qreal>(column - firstColumn) * charWidth;
-    };
-    std::uint64_t column = 0;
-
-    // One character per cell of the grid, so that columns line up in any font; what lies left
-    // of the view is only counted.
-    walk(start, [&](std::uint64_t offset, unsigned char code) {
-        const bool selected = offset >= selectedFrom && offset < selectedTo;
-        if (isLineEnd(code) || column >= lastColumn) {
-            if (selected && isLineEnd(code) && column >= firstColumn) {
-                painter.fillRect(QRectF(cellX(column), top, charWidth, lineHeight),
-                                 palette().highlight());
-            }
-            return false;
-        }
-        const std::uint64_t next = code == '\t' ? nextTabStop(column) : column + 1;
-        if (next > firstColumn) {
-            const std::uint64_t shownFrom = std::max(column, firstColumn);
-            const QRectF cell(cellX(shownFrom), top,
-                              static_cast<qreal>(next - shownFrom) * charWidth, lineHeight);
-            const ShownCell shown = shownCell(code);
-            if (code == '\t') {
+    for (int row = 0, top = 0; top < viewport()->height(); ++row, top += lineHeight) {
+        const bool shown = rowCells(row, [&](std::uint64_t offset, unsigned char code,
+                                             std::uint64_t from, std::uint64_t to) {
+            const bool selected = offset >= selectedFrom && offset < selectedTo;
+            const QRectF cell(static_cast<qreal>(from - firstColumn) * charWidth, top,
+                              static_cast<qreal>(to - from) * charWidth, lineHeight);
+            const ShownCell shownAs = shownCell(code);
+            if (isLineEnd(code) || code == '\t') {
                 if (selected) {
                     painter.fillRect(cell, palette().highlight());
                 }
-            } else if (shown.inverted) {
+            } else if (shownAs.inverted) {
                 painter.fillRect(cell, selected ? palette().highlightedText() : palette().text());
                 painter.setPen(selected ? palette().highlight().color() : palette().base().color());
-                painter.drawText(cell, Qt::AlignCenter, QChar(shown.character));
+                painter.drawText(cell, Qt::AlignCenter, QChar(shownAs.character));
                 painter.setPen(palette().text().color());
             } else {
                 if (selected) {
                     painter.fillRect(cell, palette().highlight());
                     painter.setPen(palette().highlightedText().color());
                 }
-                painter.drawText(QPointF(cell.x(), baseline), QString(QChar(shown.character)));
+                painter.drawText(QPointF(cell.x(), top + baseline),
+                                 QString(QChar(shownAs.character)));
                 if (selected) {
                     painter.setPen(palette().text().color());
                 }
             }
+        });
+        if (!shown) {
+            break;
+        }
+    }
+}
+
+QString TextView::shownRow(int row) const {
+    QString shown;
+    heldOnly_ = true;
+    rowCells(row, [&](std::uint64_t, unsigned char code, std::uint64_t from, std::uint64_t to) {
+        if (code == '\t') {
+            shown.append(QString(static_cast<qsizetype>(to - from), u' '));
+        } else if (!isLineEnd(code)) {
+            shown.append(QChar(shownCell(code).character));
+        }
+    });
+    heldOnly_ = false;
+    return shown;
+}
+
+// One character per cell of the grid, so that columns line up in any font.
+template <typename Visit> bool TextView::rowCells(int row, Visit visit) const {
+    const std::uint64_t line =
+        static_cast<std::uint64_t>(verticalScrollBar()->value()) + static_cast<std::uint64_t>(row);
+    if (line >= shownLines()) {
+        return false;
+    }
+    const auto firstColumn = static_cast<std::uint64_t>(horizontalScrollBar()->value());
+    const std::uint64_t lastColumn = firstColumn + columns() + 2;
+    // From the cell at the view's left edge, found near it however long the line.
+    const std::optional<ViewedLines::Cell> first =
+        text_->lines().cellAt(line, firstColumn, reading());
+    if (!first) {
+        return true;
+    }
+    std::uint64_t column = first->column;
+    walk(first->offset, [&](std::uint64_t offset, unsigned char code) {
+        if (isLineEnd(code) || column >= lastColumn) {
+            if (isLineEnd(code) && column >= firstColumn) {
+                visit(offset, code, column, column + 1);
+            }
+            return false;
+        }
+        const std::uint64_t next = columnAfter(column, code);
+        if (next > firstColumn) {
+            visit(offset, code, std::max(column, firstColumn), next);
         }
         column = next;
         return true;
     });
+    return true;
 }
 
 qreal TextView::columnWidth() const {

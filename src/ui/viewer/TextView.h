@@ -52,6 +52,9 @@ public:
     int lineCount() const;
     QString lineText(int line) const;
     QString text() const;
+    // What the row in sight shows, as the paint draws it from what is held: a character per cell
+    // (see shownCell), a tab's cells as spaces.
+    QString shownRow(int row) const;
     // Whether every line of the text has been found.
     bool linesComplete() const;
 
@@ -84,20 +87,21 @@ protected:
 private:
     template <typename Visit> void walk(std::uint64_t offset, Visit visit) const;
     void paintLines(QPaintEvent* event);
-    void paintLine(QPainter& painter, std::uint64_t start, int top) const;
+    // Calls visit(offset, code, from, to) for each byte of the row whose cell shows, with the
+    // columns [from, to) of it in sight, and for the line's end; false past the last line.
+    template <typename Visit> bool rowCells(int row, Visit visit) const;
     void readBlock(std::uint64_t index);
-    std::uint64_t offsetAt(QPoint point) const;
-    std::uint64_t offsetInLine(std::uint64_t line, std::uint64_t column) const;
-    std::uint64_t columnOf(std::uint64_t lineStart, std::uint64_t offset) const;
+    std::optional<std::uint64_t> offsetAt(QPoint point) const;
+    std::optional<std::uint64_t> offsetInLine(std::uint64_t line, std::uint64_t column) const;
     // Whether the line index has gone past offset, so that lineOf gives its line.
     bool indexed(std::uint64_t offset) const;
     std::uint64_t lineOf(std::uint64_t offset) const;
     std::uint64_t shownEnd() const;
     std::uint64_t shownLines() const;
     std::uint64_t lineStart(std::uint64_t line) const;
-    std::uint64_t lineEnd(std::uint64_t lineStart) const;
     unsigned char byteAt(std::uint64_t offset) const;
-    std::uint64_t moved(std::uint64_t cursor, int key, Qt::KeyboardModifiers modifiers) const;
+    std::optional<std::uint64_t> moved(std::uint64_t cursor, int key,
+                                       Qt::KeyboardModifiers modifiers) const;
     // Does step now, or once the steps before it are done and it can be: a step that needs a line
     // the index has not reached yet returns false and is tried again as the index grows, the
     // window going on meanwhile.
