@@ -214,6 +214,8 @@ void MainWindow::describeForAssistiveTechnology() {
 
 void MainWindow::setPath(const QString& path) {
     pathBox_->setText(path);
+    // Given a file, the user's next keys are its password, not a new path.
+    passwordFirst_ = true;
 }
 
 std::string MainWindow::selectedPath() const {
@@ -245,6 +247,9 @@ void MainWindow::classify(Leftovers leftovers) {
     };
     const auto take = [this](const Look& found) {
         showKind(found.kind);
+        if (std::exchange(passwordFirst_, false) && passwordBox_->isEnabled()) {
+            passwordBox_->setFocus();
+        }
         if (const QString told = describeLeftovers(found.leftovers); !told.isEmpty()) {
             showExclamation(this, told, kTitle);
         }
@@ -298,6 +303,7 @@ void MainWindow::showWaiting() {
 }
 
 void MainWindow::onPathChanged() {
+    passwordFirst_ = false;
     classify(Leftovers::DealWith);
 }
 

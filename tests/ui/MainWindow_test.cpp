@@ -101,6 +101,8 @@ private slots:
     void drop();
     void viewerAndAboutWindow();
     void enterInAPasswordBox();
+    void startedWithAFileTheFirstKeystrokeIsThePassword_data();
+    void startedWithAFileTheFirstKeystrokeIsThePassword();
     void cancellingASealLeavesTheFileAsItWas();
     void closingDuringTheWorkCancelsItAndThenCloses();
     void namesThatAreNotUtf8_data();
@@ -840,6 +842,41 @@ void MainWindowTest::enterInAPasswordBox() {
     box->setEnabled(true);
     QTest::keyClick(box, Qt::Key_Return);
     QVERIFY(messages.empty());
+}
+
+void MainWindowTest::startedWithAFileTheFirstKeystrokeIsThePassword_data() {
+    QTest::addColumn<QByteArray>("content");
+    QTest::newRow("sealed") << QByteArray("[Kolvex]sealed");
+    QTest::newRow("plain") << QByteArray("plain notes");
+}
+
+// As the command line starts it: the path first, then the window shown; the keys go to whatever
+// has the focus, as the user's would.
+void MainWindowTest::startedWithAFileTheFirstKeystrokeIsThePassword() {
+    QFETCH(QByteArray, content);
+    const QString path = file(QStringLiteral("notes.txt"), content);
+    window = std::make_unique<MainWindow>();
+    window->setPath(path);
+    window->show();
+    window->activateWindow(); // as a window manager gives a started program the focus
+    QVERIFY(QTest::qWaitForWindowActive(window.get()));
+    settle();
+    QTRY_COMPARE(QApplication::focusWidget(), control<QLineEdit>("txtPassword1"));
+    QVERIFY(!control<QLineEdit>("txtFile")->hasSelectedText());
+    for (const char key : {'p', 'w', 'd'}) {
+        QTest::keyClick(window->windowHandle(), key);
+    }
+    QCOMPARE(control<QLineEdit>("txtPassword1")->text(), QStringLiteral("pwd"));
+    QCOMPARE(control<QLineEdit>("txtFile")->text(), path);
+
+    // A path with no file behind it leaves the focus where start-up puts it.
+    window = std::make_unique<MainWindow>();
+    window->setPath(folder->filePath(QStringLiteral("missing")));
+    window->show();
+    window->activateWindow(); // as a window manager gives a started program the focus
+    QVERIFY(QTest::qWaitForWindowActive(window.get()));
+    settle();
+    QCOMPARE(QApplication::focusWidget(), control<QPushButton>("cmdBrowse"));
 }
 
 // A file of 6 GiB without blocks: it reads at memory speed, but sealing it writes for seconds, so
