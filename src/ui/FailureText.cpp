@@ -28,8 +28,9 @@ QString describeOperationFailure(const FileError& failure) {
     return QString::fromStdString(words::describeOperationFailure(failure, shown));
 }
 
-QString describeLeftovers(const std::vector<Leftover>& leftovers) {
-    return QString::fromStdString(words::describeLeftovers(leftovers, shown));
+LeftoverText describeLeftovers(const std::vector<Leftover>& leftovers) {
+    const words::LeftoverNotice notice = words::describeLeftovers(leftovers, shown);
+    return {QString::fromStdString(notice.summary), QString::fromStdString(notice.names)};
 }
 
 QString describeViewNotStarted() {

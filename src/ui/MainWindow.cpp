@@ -250,8 +250,8 @@ void MainWindow::classify(Leftovers leftovers) {
         if (std::exchange(passwordFirst_, false) && passwordBox_->isEnabled()) {
             passwordBox_->setFocus();
         }
-        if (const QString told = describeLeftovers(found.leftovers); !told.isEmpty()) {
-            showExclamation(this, told, kTitle);
+        if (const LeftoverText told = describeLeftovers(found.leftovers); !told.summary.isEmpty()) {
+            showExclamation(this, told.summary, kTitle, told.names);
         }
     };
     if (!classification_->ask(look, take)) {
@@ -286,7 +286,7 @@ void MainWindow::showKind(FileKind kind) {
     }
     // The work's report, with the controls showing what the work left.
     if (std::optional<Report> report = std::exchange(report_, std::nullopt)) {
-        showExclamation(this, report->text, report->title);
+        showExclamation(this, report->text, report->title, report->details);
     }
 }
 
@@ -375,14 +375,15 @@ Report notStarted(const std::system_error& failure) {
 // its own when the work has nothing to say.
 std::optional<Report> withLeftovers(std::optional<Report> report,
                                     const std::vector<kolvex::Leftover>& leftovers) {
-    const QString found = describeLeftovers(leftovers);
-    if (found.isEmpty()) {
+    const LeftoverText found = describeLeftovers(leftovers);
+    if (found.summary.isEmpty()) {
         return report;
     }
     if (!report) {
-        return Report{found, kTitle};
+        return Report{found.summary, kTitle, found.names};
     }
-    report->text = found + QStringLiteral("\n\n") + report->text;
+    report->text = found.summary + QStringLiteral("\n\n") + report->text;
+    report->details = found.names;
     return report;
 }
 

@@ -58,6 +58,7 @@ public:
     struct Report {
         QString text;
         QString title;
+        QString details;
     };
 
 protected:

@@ -23,6 +23,7 @@
 #include <QProcess>
 #include <QProgressDialog>
 #include <QPushButton>
+#include <QRect>
 #include <QScreen>
 #include <QScrollBar>
 #include <QSet>
@@ -280,6 +281,58 @@ private slots:
         QCOMPARE(shown[0].iconShown.devicePixelRatio(), ratio);
         QCOMPARE(shown[0].iconShown.deviceIndependentSize().toSize(), QSize(32, 32));
         QCOMPARE(shown[0].iconShown.size(), (QSizeF(32, 32) * ratio).toSize());
+    }
+
+    // A message of many paragraphs, and the notice of many leftovers, stand whole on the screen,
+    // with what does not fit in the details, which scroll.
+    void noMessageBoxTallerThanTheScreen() {
+        QStringList paragraphs;
+        for (int i = 0; i < 120; ++i) {
+            paragraphs << QStringLiteral("Абзац %1 сообщения, которое длиннее экрана.").arg(i);
+        }
+        const QString text = paragraphs.join(QStringLiteral("\n\n"));
+        const auto fits = [](QWidget& box) {
+            const QRect screen = box.screen()->availableGeometry();
+            QTRY_VERIFY(box.frameGeometry().height() <= screen.height());
+        };
+        whileModal(
+            [&] {
+                kolvex::ui::showExclamation(nullptr, text, QStringLiteral("Norvane(R) Kolvex"));
+            },
+            [&](QWidget& shown) {
+                auto& box = dynamic_cast<QMessageBox&>(shown);
+                fits(box);
+                QVERIFY(!box.detailedText().isEmpty());
+                QCOMPARE(box.text() + QStringLiteral("\n\n") + box.detailedText(), text);
+            });
+
+        QTemporaryDir folder;
+        const QString path = folder.filePath(QStringLiteral("doc"));
+        for (int i = 0; i < 51; ++i) {
+            QFile beside(folder.filePath(
+                QStringLiteral(".doc.kolvex-Zz%1Yy").arg(i, 2, 10, QLatin1Char('0'))));
+            QVERIFY(beside.open(QIODevice::WriteOnly));
+            beside.write("their version");
+        }
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("[Kolvex]");
+        file.close();
+        kolvex::ui::MainWindow window;
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        bool told = false;
+        whileModal(
+            [&] {
+                window.setPath(path);
+                QTest::qWaitFor([&] { return told; }, 10000);
+            },
+            [&](QWidget& shown) {
+                told = true;
+                auto& box = dynamic_cast<QMessageBox&>(shown);
+                fits(box);
+                QCOMPARE(box.detailedText().count(QLatin1Char('\n')), 50);
+            });
     }
 
     void viewerStartAndEndKeys() {

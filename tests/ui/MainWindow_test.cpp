@@ -95,6 +95,7 @@ private slots:
     void theFileChangedSinceItWasShown();
     void failingSealKeepsFile();
     void leftoversOfAnInterruptedRunAreToldOf();
+    void manyLeftoversAreSummedUp();
     void browse_data();
     void browse();
     void browseDialogAcceptsNewName();
@@ -598,19 +599,19 @@ void MainWindowTest::leftoversOfAnInterruptedRunAreToldOf() {
     select(path);
     QCOMPARE(messages.size(), std::size_t{1});
     QVERIFY(messages[0].isExclamation());
-    const QStringList paragraphs = messages[0].text.split(QStringLiteral("\n\n"));
-    QCOMPARE(paragraphs.size(), 2);
-    const QString removed = paragraphs[0].contains(former) ? paragraphs[0] : paragraphs[1];
-    const QString kept = paragraphs[0].contains(former) ? paragraphs[1] : paragraphs[0];
-    QCOMPARE(removed, QStringLiteral("Рядом с файлом оставался файл «%1» от прерванной работы "
-                                     "Kolvex (в нём незакодированное содержимое, 13 байт). Он "
-                                     "удалён: всё его содержимое есть в самом файле.")
-                          .arg(former));
-    QCOMPARE(kept, QStringLiteral("Рядом с файлом лежит файл «%1» (в нём незакодированное "
-                                  "содержимое, 13 байт), который мог остаться от прерванной "
-                                  "работы Kolvex, но его содержимого нет в самом файле. Kolvex "
-                                  "его не удалял: проверьте его и удалите, если он не нужен.")
-                       .arg(other));
+    const QString kept = QStringLiteral(
+        "Рядом с файлом 1 файл мог остаться от прерванной работы Kolvex, но его содержимого нет в "
+        "самом файле. Kolvex его не удалял: проверьте его и удалите, если он не нужен.");
+    QCOMPARE(messages[0].text, kept + QStringLiteral("\nРядом с файлом 1 файл от прерванной "
+                                                     "работы Kolvex удалён: всё его содержимое "
+                                                     "есть в самом файле."));
+    const QString keptName = QStringLiteral("«%1» (в нём незакодированное содержимое, 13 байт): "
+                                            "оставлен: его содержимого нет в самом файле.")
+                                 .arg(other);
+    QCOMPARE(messages[0].details,
+             keptName + QStringLiteral("\n«%1» (в нём незакодированное содержимое, 13 байт): "
+                                       "удалён.")
+                            .arg(former));
     QVERIFY(!QFile::exists(former));
     QCOMPARE(bytes(other), QByteArray("their version"));
     QCOMPARE(state(), kSealedFile);
@@ -619,8 +620,34 @@ void MainWindowTest::leftoversOfAnInterruptedRunAreToldOf() {
     click("cmdDecrypt");
     QCOMPARE(messages.size(), std::size_t{2});
     QCOMPARE(messages[1].text, kept);
+    QCOMPARE(messages[1].details, keptName);
     QCOMPARE(bytes(path), QByteArray("plain content"));
     QCOMPARE(bytes(other), QByteArray("their version"));
+}
+
+// Many of them: one line for all of a kind, and the names, every one, in the details.
+void MainWindowTest::manyLeftoversAreSummedUp() {
+    const QString path = sealThroughWindow(QStringLiteral("doc"), "plain content", "p");
+    QStringList names;
+    for (int i = 0; i < 51; ++i) {
+        names << file(QStringLiteral(".doc.kolvex-Zz%1Yy").arg(i, 2, 10, QLatin1Char('0')),
+                      "their version");
+    }
+    select(folder->path());
+    select(path);
+    QCOMPARE(messages.size(), std::size_t{1});
+    QCOMPARE(messages[0].text,
+             QStringLiteral("Рядом с файлом 51 файл мог остаться от прерванной работы Kolvex, но "
+                            "его содержимого нет в самом файле. Kolvex его не удалял: проверьте "
+                            "его и удалите, если он не нужен."));
+    QStringList told = messages[0].details.split(QLatin1Char('\n'));
+    told.sort();
+    QCOMPARE(told.size(), names.size());
+    for (int i = 0; i < names.size(); ++i) {
+        QCOMPARE(told[i], QStringLiteral("«%1» (в нём незакодированное содержимое, 13 байт): "
+                                         "оставлен: его содержимого нет в самом файле.")
+                              .arg(names[i]));
+    }
 }
 
 void MainWindowTest::failingSealKeepsFile() {
