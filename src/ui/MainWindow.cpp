@@ -98,7 +98,7 @@ std::optional<Report> reportOf(Outcome outcome) {
         return std::nullopt;
     }
     return Report{QString::fromStdString(text),
-                  kolvex::words::outcomeTitled(outcome) ? kTitle : QString()};
+                  kolvex::words::outcomeTitled(outcome) ? kTitle : QString(), QString()};
 }
 
 // The first local file among the dropped items.
@@ -367,8 +367,8 @@ namespace {
 
 Report notStarted(const std::system_error& failure) {
     return Report{
-        QString::fromStdString(kolvex::words::describeStartFailure(failure.code().value())),
-        kTitle};
+        QString::fromStdString(kolvex::words::describeStartFailure(failure.code().value())), kTitle,
+        QString()};
 }
 
 // The report, after what the work found left beside the file by an interrupted run; a report of
@@ -423,7 +423,7 @@ void MainWindow::runOperation(Operation operation, const QString& progressLabel)
                 try {
                     *report = reportOf(operation(path, *password, progress));
                 } catch (const kolvex::FileError& failure) {
-                    *report = Report{describeOperationFailure(failure), kTitle};
+                    *report = Report{describeOperationFailure(failure), kTitle, QString()};
                 } catch (const std::bad_alloc&) {
                     *report = reportOf(Outcome::OutOfMemory);
                 } catch (const std::system_error& failure) {
