@@ -42,4 +42,9 @@ QString describeFolderNotListed(const std::string& path, int error) {
         .arg(shownPath(path), systemReason(error));
 }
 
+QString describeFolderGone(const std::string& gone, const std::string& shown) {
+    return QStringLiteral("Папки «%1» больше нет. Показана ближайшая папка, которая есть: «%2».")
+        .arg(shownPath(gone), shownPath(shown));
+}
+
 } // namespace kolvex::ui

@@ -32,4 +32,7 @@ QString describeViewNotStarted();
 // The file dialog could not list a folder (error: the system's errno).
 QString describeFolderNotListed(const std::string& path, int error);
 
+// The folder the file dialog showed is gone; it shows the nearest one that exists.
+QString describeFolderGone(const std::string& gone, const std::string& shown);
+
 } // namespace kolvex::ui

@@ -1,6 +1,7 @@
 #include "ui/FolderModel.h"
 
 #include "ui/PathText.h"
+#include "words/Phrases.h"
 
 #include <QCollator>
 #include <QDateTime>
@@ -24,18 +25,81 @@ FolderModel::FolderModel(QObject* parent) : QAbstractTableModel(parent) {
 }
 
 void FolderModel::setEntries(std::vector<FolderEntry> entries) {
+    all_ = std::move(entries);
+    arrange();
+}
+
+void FolderModel::setHiddenShown(bool shown) {
+    hiddenShown_ = shown;
+    arrange();
+}
+
+void FolderModel::sort(int column, Qt::SortOrder order) {
+    sortColumn_ = column;
+    sortOrder_ = order;
+    arrange();
+}
+
+void FolderModel::arrange() {
+    // The entries shown, each with its name as shown and, when sorted by it, its type: worked
+    // out once, not at every comparison.
+    struct Key {
+        const FolderEntry* entry;
+        QString name;
+        QString type;
+    };
+    std::vector<Key> keys;
+    for (const FolderEntry& entry : all_) {
+        if (hiddenShown_ || !entry.hidden()) {
+            keys.push_back(
+                {&entry, shownPath(entry.name), sortColumn_ == Type ? typeOf(entry) : QString()});
+        }
+    }
     QCollator order;
     order.setNumericMode(true);
     order.setCaseSensitivity(Qt::CaseInsensitive);
-    std::sort(entries.begin(), entries.end(), [&](const FolderEntry& a, const FolderEntry& b) {
-        if (a.folder != b.folder) {
-            return a.folder;
+    const auto three = [](auto a, auto b) { return a < b ? -1 : a > b ? 1 : 0; };
+    // Folders first whichever way; within each, the column's order, then the names'.
+    const auto before = [&](const Key& a, const Key& b) {
+        if (a.entry->folder != b.entry->folder) {
+            return a.entry->folder;
         }
-        return order.compare(shownPath(a.name), shownPath(b.name)) < 0;
-    });
+        int compared = 0;
+        switch (sortColumn_) {
+        case Size:
+            compared = three(a.entry->size, b.entry->size);
+            break;
+        case Type:
+            compared = order.compare(a.type, b.type);
+            break;
+        case Modified:
+            compared = three(a.entry->modified, b.entry->modified);
+            break;
+        default:
+            break;
+        }
+        if (compared == 0) {
+            compared = order.compare(a.name, b.name);
+        }
+        return sortOrder_ == Qt::AscendingOrder ? compared < 0 : compared > 0;
+    };
+    std::stable_sort(keys.begin(), keys.end(), before);
+    std::vector<FolderEntry> shown;
+    shown.reserve(keys.size());
+    for (const Key& key : keys) {
+        shown.push_back(*key.entry);
+    }
     beginResetModel();
-    entries_ = std::move(entries);
+    entries_ = std::move(shown);
     endResetModel();
+}
+
+// By the name alone: reading each file to tell its type could block on the file system.
+QString FolderModel::typeOf(const FolderEntry& entry) const {
+    return entry.folder ? QStringLiteral("Папка")
+                        : QMimeDatabase()
+                              .mimeTypeForFile(shownPath(entry.name), QMimeDatabase::MatchExtension)
+                              .comment();
 }
 
 const FolderEntry& FolderModel::entry(const QModelIndex& index) const {
@@ -64,19 +128,15 @@ QVariant FolderModel::data(const QModelIndex& index, int role) const {
     if (role != Qt::DisplayRole) {
         return {};
     }
-    // Sizes and dates as the system's regional settings write them, whatever the language.
+    // Sizes in Russian, as the windows speak it; dates as the system's regional settings write
+    // them.
     switch (index.column()) {
     case Name:
         return shownPath(shown.name);
     case Size:
-        return shown.folder ? QString() : QLocale::system().formattedDataSize(qint64(shown.size));
+        return shown.folder ? QString() : QString::fromStdString(words::dataSize(shown.size));
     case Type:
-        // By the name alone: reading each file to tell its type could block on the file system.
-        return shown.folder
-                   ? QStringLiteral("Папка")
-                   : QMimeDatabase()
-                         .mimeTypeForFile(shownPath(shown.name), QMimeDatabase::MatchExtension)
-                         .comment();
+        return typeOf(shown);
     case Modified:
         return QLocale::system().toString(QDateTime::fromSecsSinceEpoch(shown.modified),
                                           QLocale::ShortFormat);

@@ -308,7 +308,7 @@ void MainWindow::onPathChanged() {
 }
 
 void MainWindow::onBrowseClicked() {
-    if (const std::optional<std::string> chosen = chooseFile(this, kTitle)) {
+    if (const std::optional<std::string> chosen = chooseFile(this, kTitle, selectedPath())) {
         pathBox_->setText(shownPath(*chosen));
     }
 }

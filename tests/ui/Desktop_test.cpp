@@ -325,7 +325,7 @@ private slots:
         whileModal(
             [&] {
                 window.setPath(path);
-                QTest::qWaitFor([&] { return told; }, 10000);
+                QVERIFY(QTest::qWaitFor([&] { return told; }, 10000));
             },
             [&](QWidget& shown) {
                 told = true;
@@ -383,10 +383,12 @@ private slots:
         QFile file(folder.filePath(QStringLiteral("заметки.txt")));
         QVERIFY(file.open(QIODevice::WriteOnly));
         file.close();
-        QDir::setCurrent(folder.path());
 
         whileModal(
-            [] { (void)kolvex::ui::chooseFile(nullptr, QStringLiteral("Norvane(R) Kolvex")); },
+            [&] {
+                (void)kolvex::ui::chooseFile(nullptr, QStringLiteral("Norvane(R) Kolvex"),
+                                             QFile::encodeName(folder.filePath("a")).toStdString());
+            },
             [](QWidget& modal) {
                 QCOMPARE(modal.objectName(), QStringLiteral("cdlOne"));
                 QWidget* dialog = &modal;
@@ -428,7 +430,6 @@ private slots:
                 }
                 QVERIFY2(types.contains(QStringLiteral("Папка")), qPrintable(types.join(',')));
             });
-        QDir::setCurrent(QDir::tempPath());
     }
 
     // Folders first; Enter opens the folder chosen in the list and Backspace goes back up; a
@@ -441,9 +442,11 @@ private slots:
             QFile file(folder.filePath(name));
             QVERIFY(file.open(QIODevice::WriteOnly));
         }
-        QDir::setCurrent(folder.path());
         whileModal(
-            [] { (void)kolvex::ui::chooseFile(nullptr, QStringLiteral("Norvane(R) Kolvex")); },
+            [&] {
+                (void)kolvex::ui::chooseFile(nullptr, QStringLiteral("Norvane(R) Kolvex"),
+                                             QFile::encodeName(folder.filePath("a")).toStdString());
+            },
             [&](QWidget& dialog) {
                 auto* view = dialog.findChild<QAbstractItemView*>(QStringLiteral("treeView"));
                 auto* lookIn = dialog.findChild<QLineEdit*>(QStringLiteral("lookInEdit"));
@@ -473,7 +476,6 @@ private slots:
                 QCOMPARE(names(), QStringList());
                 QVERIFY(dialog.isVisible());
             });
-        QDir::setCurrent(QDir::tempPath());
     }
 
     // The first time the text is painted, the scroll bars that a long and wide file needs are

@@ -743,7 +743,8 @@ void MainWindowTest::browse() {
 void MainWindowTest::browseDialogAcceptsNewName() {
     file(QStringLiteral("Makefile"), "no dot in the name");
     const QString newName = folder->filePath(QStringLiteral("not there yet"));
-    QDir::setCurrent(folder->path());
+    // The dialog starts in the folder of the path in the box.
+    select(folder->filePath(QStringLiteral("Makefile")));
     QString title;
     QStringList filters;
     QStringList listed;
@@ -771,7 +772,6 @@ void MainWindowTest::browseDialogAcceptsNewName() {
     });
     poll->start(20);
     click("cmdBrowse");
-    QDir::setCurrent(QDir::tempPath());
 
     QCOMPARE(title, kTitle);
     QCOMPARE(filters, QStringList({"All files (*.*)"}));
@@ -1075,8 +1075,9 @@ void MainWindowTest::namesThatAreNotUtf8() {
         control<QLineEdit>("txtFile")->setFocus();
         QTest::keyClicks(control<QLineEdit>("txtFile"), shown);
     } else {
-        // Picked in the dialog's list of the folder, where it shows as it does in the path box.
-        QDir::setCurrent(folder->path());
+        // Picked in the dialog's list of the folder, where it shows as it does in the path box;
+        // the dialog starts in the folder of the path in the box.
+        select(folder->filePath(QStringLiteral("elsewhere")));
         bool listed = false;
         auto* poll = new QTimer(window.get());
         connect(poll, &QTimer::timeout, window.get(), [&] {
@@ -1108,7 +1109,6 @@ void MainWindowTest::namesThatAreNotUtf8() {
         });
         poll->start(20);
         click("cmdBrowse");
-        QDir::setCurrent(QDir::tempPath());
         QVERIFY(listed);
     }
     QCOMPARE(control<QLineEdit>("txtFile")->text(), shown);
