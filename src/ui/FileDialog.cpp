@@ -144,6 +144,7 @@ FileDialog::FileDialog(QWidget* parent, const QString& title, const std::string&
     auto* completer = new QCompleter(model_, this);
     completer->setObjectName(QStringLiteral("nameCompleter"));
     completer->setCompletionColumn(0);
+    completer->setCompletionRole(Qt::DisplayRole);
     completer->setCaseSensitivity(Qt::CaseInsensitive);
     name_->setCompleter(completer);
     auto* types = new QComboBox(this);

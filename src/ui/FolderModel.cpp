@@ -16,6 +16,56 @@ namespace {
 
 enum Column { Name, Size, Type, Modified, Columns };
 
+bool isDigit(QChar c) {
+    return c >= QLatin1Char('0') && c <= QLatin1Char('9');
+}
+
+// Two runs of digits by the numbers they write: "2" before "10".
+int compareNumbers(QStringView a, QStringView b) {
+    while (a.size() > 1 && a.front() == QLatin1Char('0')) {
+        a = a.mid(1);
+    }
+    while (b.size() > 1 && b.front() == QLatin1Char('0')) {
+        b = b.mid(1);
+    }
+    if (a.size() != b.size()) {
+        return a.size() < b.size() ? -1 : 1;
+    }
+    return a.compare(b);
+}
+
+// Names run by run: digits by their numbers, the rest in the locale's collation (which, in the C
+// locale, has no natural order of its own).
+int compareNames(const QCollator& order, const QString& a, const QString& b) {
+    qsizetype i = 0;
+    qsizetype j = 0;
+    while (i < a.size() && j < b.size()) {
+        const bool digitsA = isDigit(a[i]);
+        const bool digitsB = isDigit(b[j]);
+        qsizetype endA = i;
+        qsizetype endB = j;
+        while (endA < a.size() && isDigit(a[endA]) == digitsA) {
+            ++endA;
+        }
+        while (endB < b.size() && isDigit(b[endB]) == digitsB) {
+            ++endB;
+        }
+        const QStringView runA = QStringView(a).mid(i, endA - i);
+        const QStringView runB = QStringView(b).mid(j, endB - j);
+        const int compared =
+            digitsA && digitsB ? compareNumbers(runA, runB) : order.compare(runA, runB);
+        if (compared != 0) {
+            return compared;
+        }
+        i = endA;
+        j = endB;
+    }
+    if (i < a.size() || j < b.size()) {
+        return i < a.size() ? 1 : -1;
+    }
+    return order.compare(a, b);
+}
+
 } // namespace
 
 FolderModel::FolderModel(QObject* parent) : QAbstractTableModel(parent) {
@@ -56,7 +106,6 @@ void FolderModel::arrange() {
         }
     }
     QCollator order;
-    order.setNumericMode(true);
     order.setCaseSensitivity(Qt::CaseInsensitive);
     const auto three = [](auto a, auto b) { return a < b ? -1 : a > b ? 1 : 0; };
     // Folders first whichever way; within each, the column's order, then the names'.
@@ -79,7 +128,7 @@ void FolderModel::arrange() {
             break;
         }
         if (compared == 0) {
-            compared = order.compare(a.name, b.name);
+            compared = compareNames(order, a.name, b.name);
         }
         return sortOrder_ == Qt::AscendingOrder ? compared < 0 : compared > 0;
     };

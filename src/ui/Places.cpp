@@ -23,7 +23,8 @@ std::string lastName(const std::string& path) {
 }
 
 std::string configFolder() {
-    if (const char* config = std::getenv("XDG_CONFIG_HOME"); config != nullptr && config[0] == '/') {
+    if (const char* config = std::getenv("XDG_CONFIG_HOME");
+        config != nullptr && config[0] == '/') {
         return config;
     }
     return homeFolder() + "/.config";
@@ -47,10 +48,14 @@ std::string unescapedMountField(const std::string& field) {
 }
 
 // Drives: file systems mounted from a device, other than the root and the system's own.
-void addMounts(std::vector<Place>& places) {
-    std::ifstream table("/proc/self/mounts");
-    if (!table) {
-        table.open("/etc/mtab");
+void addMounts(std::vector<Place>& places, const std::vector<std::string>& mountTables) {
+    std::ifstream table;
+    for (const std::string& name : mountTables) {
+        table.open(name);
+        if (table) {
+            break;
+        }
+        table.clear();
     }
     std::string line;
     while (std::getline(table, line)) {
@@ -61,8 +66,9 @@ void addMounts(std::vector<Place>& places) {
             continue;
         }
         mountPoint = unescapedMountField(mountPoint);
-        if (mountPoint == "/" || mountPoint.starts_with("/boot") || mountPoint.starts_with("/proc") ||
-            mountPoint.starts_with("/sys") || mountPoint.starts_with("/dev")) {
+        if (mountPoint == "/" || mountPoint.starts_with("/boot") ||
+            mountPoint.starts_with("/proc") || mountPoint.starts_with("/sys") ||
+            mountPoint.starts_with("/dev")) {
             continue;
         }
         places.push_back({lastName(mountPoint), mountPoint});
@@ -105,11 +111,11 @@ void addUserFolders(std::vector<Place>& places) {
 
 } // namespace
 
-std::vector<Place> findPlaces() {
+std::vector<Place> findPlaces(const std::vector<std::string>& mountTables) {
     std::vector<Place> places{{"Домашняя папка", homeFolder()}, {"Файловая система", "/"}};
     addUserFolders(places);
     addBookmarks(places);
-    addMounts(places);
+    addMounts(places, mountTables);
     std::vector<Place> kept;
     for (Place& place : places) {
         while (place.path.size() > 1 && place.path.back() == '/') {
