@@ -55,6 +55,11 @@ void LineIndex::finish() {
     finished_ = true;
 }
 
+void LineIndex::resume() {
+    const std::lock_guard lock(mutex_);
+    finished_ = false;
+}
+
 void LineIndex::lineStartsAt(std::uint64_t offset) {
     widest_ = std::max(widest_, column_);
     column_ = 0;

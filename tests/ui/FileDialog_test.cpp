@@ -66,9 +66,9 @@ struct Dialog {
     }
     void clickHeader(int section) const {
         QHeaderView* header = view->header();
-        QTest::mouseClick(header->viewport(), Qt::LeftButton, Qt::NoModifier,
-                          QPoint(header->sectionViewportPosition(section) + 4,
-                                 header->height() / 2));
+        QTest::mouseClick(
+            header->viewport(), Qt::LeftButton, Qt::NoModifier,
+            QPoint(header->sectionViewportPosition(section) + 4, header->height() / 2));
     }
 };
 
@@ -182,10 +182,14 @@ void FileDialogTest::hiddenNamesOnCtrlHAndAltDot() {
 void FileDialogTest::homeInBothBoxes_data() {
     QTest::addColumn<QString>("typed");
     QTest::addColumn<QString>("under");
-    QTest::newRow("~") << "~" << "";
-    QTest::newRow("~/sub") << "~/sub" << "/sub";
-    QTest::newRow("$HOME") << "$HOME" << "";
-    QTest::newRow("$HOME/sub") << "$HOME/sub" << "/sub";
+    QTest::newRow("~") << "~"
+                       << "";
+    QTest::newRow("~/sub") << "~/sub"
+                           << "/sub";
+    QTest::newRow("$HOME") << "$HOME"
+                           << "";
+    QTest::newRow("$HOME/sub") << "$HOME/sub"
+                               << "/sub";
 }
 
 void FileDialogTest::homeInBothBoxes() {
@@ -239,12 +243,12 @@ void FileDialogTest::sortsByEveryColumnFoldersFirst() {
     stamp(QStringLiteral("File1.png"), 2000);
     withDialog(folder->filePath(QStringLiteral("x")), [&](const Dialog& dialog) {
         // Names in their natural order, whatever the case.
-        QCOMPARE(dialog.names(), QStringList({"home", "zeta", "File1.png", "file2.txt",
-                                              "file10.txt"}));
+        QCOMPARE(dialog.names(),
+                 QStringList({"home", "zeta", "File1.png", "file2.txt", "file10.txt"}));
         QCOMPARE(dialog.view->header()->sortIndicatorSection(), 0);
         dialog.clickHeader(0);
-        QCOMPARE(dialog.names(), QStringList({"zeta", "home", "file10.txt", "file2.txt",
-                                              "File1.png"}));
+        QCOMPARE(dialog.names(),
+                 QStringList({"zeta", "home", "file10.txt", "file2.txt", "File1.png"}));
         QCOMPARE(dialog.view->header()->sortIndicatorOrder(), Qt::DescendingOrder);
         dialog.clickHeader(1);
         QCOMPARE(dialog.view->header()->sortIndicatorSection(), 1);
@@ -263,10 +267,17 @@ void FileDialogTest::sortsByEveryColumnFoldersFirst() {
 
 void FileDialogTest::sizesInRussian() {
     const std::vector<std::pair<qint64, QString>> sizes{
-        {0, "0 байт"},        {1, "1 байт"},          {2, "2 байта"},
-        {5, "5 байт"},        {21, "21 байт"},        {1023, "1\u00a0023 байта"},
-        {1024, "1,0 КБ"},     {1536, "1,5 КБ"},       {1048575, "1,0 МБ"},
-        {12582912, "12,0 МБ"}, {qint64{3} << 30, "3,0 ГБ"},
+        {0, "0 байт"},
+        {1, "1 байт"},
+        {2, "2 байта"},
+        {5, "5 байт"},
+        {21, "21 байт"},
+        {1023, "1\u00a0023 байта"},
+        {1024, "1,0 КБ"},
+        {1536, "1,5 КБ"},
+        {1048575, "1,0 МБ"},
+        {12582912, "12,0 МБ"},
+        {qint64{3} << 30, "3,0 ГБ"},
     };
     for (std::size_t i = 0; i < sizes.size(); ++i) {
         make(QStringLiteral("f%1").arg(i, 2, 10, QLatin1Char('0')), sizes[i].first);
@@ -323,7 +334,8 @@ void FileDialogTest::anUnreadableFolderTypedIsToldAndTheDialogStays() {
     QVERIFY(QDir(folder->path()).mkdir(QStringLiteral("locked")));
     QCOMPARE(::chmod(native(locked).c_str(), 0), 0);
     QCOMPARE(::chmod(native(folder->path()).c_str(), 0755), 0);
-    const QString expected = QStringLiteral("Не удалось открыть папку «%1»: нет доступа.").arg(locked);
+    const QString expected =
+        QStringLiteral("Не удалось открыть папку «%1»: нет доступа.").arg(locked);
     const std::optional<std::string> chosen =
         withDialog(folder->filePath(QStringLiteral("x")), [&](const Dialog& dialog) {
             const kolvex::test::Unprivileged nobody;
