@@ -88,6 +88,8 @@ private:
     // typed as a file (a path that is no folder is the choice).
     enum class Go { Typed, Nearest, File };
     void go(const std::string& path, Go how);
+    void goTyped(const QString& typed, Go how);
+    void goTo(std::function<std::string()> where, Go how);
     void start(const std::string& current);
     void showFolder(FolderListing listing);
     void choose(std::string path);
@@ -188,7 +190,7 @@ FileDialog::FileDialog(QWidget* parent, const QString& title, const std::string&
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(name_, &QLineEdit::returnPressed, this, &FileDialog::onOpenClicked);
     connect(lookIn_, &QLineEdit::returnPressed, this,
-            [this] { go(typedPath(folder_, pathBytes(lookIn_->text())), Go::Typed); });
+            [this] { goTyped(lookIn_->text(), Go::Typed); });
     connect(toParent_, &QToolButton::clicked, this,
             [this] { go(joinedPath(folder_, ".."), Go::Nearest); });
     connect(new QShortcut(Qt::Key_Backspace, view_, nullptr, nullptr, Qt::WidgetShortcut),
@@ -219,27 +221,52 @@ FileDialog::FileDialog(QWidget* parent, const QString& title, const std::string&
 
 // In the folder of the file in the path box, else the last folder used, else the home folder.
 void FileDialog::start(const std::string& current) {
-    std::vector<std::string> folders;
-    if (!current.empty()) {
-        folders.push_back(joinedPath(joinedPath(workingFolder(), current), ".."));
-    }
+    std::optional<std::string> last;
     if (!session().recent.empty()) {
-        folders.push_back(session().recent.front());
+        last = session().recent.front();
     }
-    folders.push_back(homeFolder());
-    folders.emplace_back("/");
-    listing_->ask([folders] { return listFirst(folders); },
-                  [this](FolderListing listing) {
-                      if (listing.error == 0) {
-                          showFolder(std::move(listing));
-                      }
-                  });
+    // Where a relative path stands and the home folder, found off the window's thread with the
+    // listing: the account's home may be asked of a directory service.
+    listing_->ask(
+        [current, last] {
+            std::vector<std::string> folders;
+            if (!current.empty()) {
+                folders.push_back(joinedPath(joinedPath(workingFolder(), current), ".."));
+            }
+            if (last) {
+                folders.push_back(*last);
+            }
+            folders.push_back(homeFolder());
+            folders.emplace_back("/");
+            return listFirst(folders);
+        },
+        [this](FolderListing listing) {
+            if (listing.error == 0) {
+                showFolder(std::move(listing));
+            }
+        });
 }
 
 void FileDialog::go(const std::string& path, Go how) {
+    goTo([path] { return path; }, how);
+}
+
+// A path typed in a box, made whole with the listing, off the window's thread (typedPath may ask
+// for the account's home folder).
+void FileDialog::goTyped(const QString& typed, Go how) {
+    goTo([folder = folder_, typed = pathBytes(typed)] { return typedPath(folder, typed); }, how);
+}
+
+void FileDialog::goTo(std::function<std::string()> where, Go how) {
     const bool asked = listing_->ask(
-        [path, how] { return how == Go::Nearest ? listNearest(path) : listFolder(path); },
-        [this, path, how](FolderListing listing) {
+        [where = std::move(where), how] {
+            std::string path = where();
+            FolderListing listing = how == Go::Nearest ? listNearest(path) : listFolder(path);
+            return std::make_pair(std::move(path), std::move(listing));
+        },
+        [this, how](std::pair<std::string, FolderListing> answer) {
+            const std::string& path = answer.first;
+            FolderListing& listing = answer.second;
             if (listing.error == 0) {
                 const bool gone = listing.folder != path;
                 showFolder(std::move(listing));
@@ -255,7 +282,7 @@ void FileDialog::go(const std::string& path, Go how) {
             }
         });
     if (!asked) {
-        showExclamation(this, describeFolderNotListed(path, EAGAIN), windowTitle());
+        showExclamation(this, describeFolderNotListed(folder_, EAGAIN), windowTitle());
     }
 }
 
@@ -275,7 +302,7 @@ void FileDialog::choose(std::string path) {
 
 void FileDialog::onOpenClicked() {
     if (!name_->text().isEmpty()) {
-        go(typedPath(folder_, pathBytes(name_->text())), Go::File);
+        goTyped(name_->text(), Go::File);
     }
 }
 
