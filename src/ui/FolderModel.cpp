@@ -171,6 +171,10 @@ QVariant FolderModel::data(const QModelIndex& index, int role) const {
     if (role == Qt::DecorationRole && index.column() == Name) {
         return shown.folder ? folderIcon_ : fileIcon_;
     }
+    // A name cut short in a narrow column reads whole in its tooltip.
+    if (role == Qt::ToolTipRole && index.column() == Name) {
+        return shownPath(shown.name);
+    }
     if (role == Qt::TextAlignmentRole && index.column() == Size) {
         return QVariant::fromValue(Qt::AlignRight | Qt::AlignVCenter);
     }

@@ -383,6 +383,8 @@ void FileDialogTest::everyNameShownWhole() {
     const std::optional<std::string> chosen =
         withDialog(folder->filePath(QStringLiteral("x")), [&](const Dialog& dialog) {
             QCOMPARE(dialog.names(), QStringList({"home", "одна\\x0Aдве"}));
+            QCOMPARE(dialog.view->model()->index(1, 0).data(Qt::ToolTipRole).toString(),
+                     QStringLiteral("одна\\x0Aдве"));
             dialog.view->setFocus();
             dialog.view->setCurrentIndex(dialog.view->model()->index(1, 0));
             dialog.press(Qt::Key_Return);
