@@ -97,8 +97,9 @@ private:
 };
 
 void tellLeftovers(const std::vector<Leftover>& leftovers) {
-    if (const std::string text = words::describeLeftovers(leftovers); !text.empty()) {
-        tell(text);
+    const words::LeftoverNotice notice = words::describeLeftovers(leftovers);
+    if (!notice.summary.empty()) {
+        tell(notice.summary + "\n" + notice.names);
     }
 }
 

@@ -28,8 +28,9 @@ QString describeOperationFailure(const FileError& failure) {
     return QString::fromStdString(words::describeOperationFailure(failure, shown));
 }
 
-QString describeLeftovers(const std::vector<Leftover>& leftovers) {
-    return QString::fromStdString(words::describeLeftovers(leftovers, shown));
+LeftoverText describeLeftovers(const std::vector<Leftover>& leftovers) {
+    const words::LeftoverNotice notice = words::describeLeftovers(leftovers, shown);
+    return {QString::fromStdString(notice.summary), QString::fromStdString(notice.names)};
 }
 
 QString describeViewNotStarted() {
@@ -39,6 +40,11 @@ QString describeViewNotStarted() {
 QString describeFolderNotListed(const std::string& path, int error) {
     return QStringLiteral("Не удалось открыть папку «%1»: %2.")
         .arg(shownPath(path), systemReason(error));
+}
+
+QString describeFolderGone(const std::string& gone, const std::string& shown) {
+    return QStringLiteral("Папки «%1» больше нет. Показана ближайшая папка, которая есть: «%2».")
+        .arg(shownPath(gone), shownPath(shown));
 }
 
 } // namespace kolvex::ui

@@ -18,14 +18,21 @@ QString describeFailure(const FileError& failure);
 // and what the file holds now.
 QString describeOperationFailure(const FileError& failure);
 
-// What was found beside the file that an interrupted run left, and what became of each: one
-// paragraph for each; empty when nothing was found.
-QString describeLeftovers(const std::vector<Leftover>& leftovers);
+// What was found beside the file that an interrupted run left: a line for each fate, and the
+// names with what became of each, for the message's details; empty when nothing was found.
+struct LeftoverText {
+    QString summary;
+    QString names;
+};
+LeftoverText describeLeftovers(const std::vector<Leftover>& leftovers);
 
 // The viewer could not start reading the file on a thread of its own.
 QString describeViewNotStarted();
 
 // The file dialog could not list a folder (error: the system's errno).
 QString describeFolderNotListed(const std::string& path, int error);
+
+// The folder the file dialog showed is gone; it shows the nearest one that exists.
+QString describeFolderGone(const std::string& gone, const std::string& shown);
 
 } // namespace kolvex::ui

@@ -1,6 +1,7 @@
 #include "ui/FolderListing.h"
 
 #include <cerrno>
+#include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -10,11 +11,15 @@ namespace kolvex::ui {
 
 FolderListing listFolder(const std::string& path) {
     FolderListing listing;
+    listing.folder = path;
     const int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) {
         listing.error = errno;
+        struct stat status {};
+        listing.isFolder = ::stat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
         return listing;
     }
+    listing.isFolder = true;
     DIR* folder = ::fdopendir(fd);
     if (folder == nullptr) {
         listing.error = errno;
@@ -23,7 +28,7 @@ FolderListing listFolder(const std::string& path) {
     }
     errno = 0;
     while (const dirent* found = ::readdir(folder)) {
-        if (found->d_name[0] != '.') {
+        if (std::strcmp(found->d_name, ".") != 0 && std::strcmp(found->d_name, "..") != 0) {
             FolderEntry entry{found->d_name};
             struct stat status {};
             if (::fstatat(fd, found->d_name, &status, 0) == 0 ||
@@ -39,6 +44,25 @@ FolderListing listFolder(const std::string& path) {
     }
     listing.error = errno;
     ::closedir(folder);
+    return listing;
+}
+
+FolderListing listNearest(const std::string& path) {
+    FolderListing listing = listFolder(path);
+    while ((listing.error == ENOENT || listing.error == ENOTDIR) && listing.folder != "/") {
+        listing = listFolder(joinedPath(listing.folder, ".."));
+    }
+    return listing;
+}
+
+FolderListing listFirst(const std::vector<std::string>& folders) {
+    FolderListing listing;
+    for (const std::string& folder : folders) {
+        listing = listFolder(folder);
+        if (listing.error == 0) {
+            break;
+        }
+    }
     return listing;
 }
 

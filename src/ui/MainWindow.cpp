@@ -102,7 +102,7 @@ std::optional<Report> reportOf(Outcome outcome) {
         return std::nullopt;
     }
     return Report{QString::fromStdString(text),
-                  kolvex::words::outcomeTitled(outcome) ? kTitle : QString()};
+                  kolvex::words::outcomeTitled(outcome) ? kTitle : QString(), QString()};
 }
 
 // The first local file among the dropped items.
@@ -218,6 +218,8 @@ void MainWindow::describeForAssistiveTechnology() {
 
 void MainWindow::setPath(const QString& path) {
     pathBox_->setText(path);
+    // Given a file, the user's next keys are its password, not a new path.
+    passwordFirst_ = true;
 }
 
 std::string MainWindow::selectedPath() const {
@@ -249,8 +251,11 @@ void MainWindow::classify(Leftovers leftovers) {
     };
     const auto take = [this](const Look& found) {
         showKind(found.classification);
-        if (const QString told = describeLeftovers(found.leftovers); !told.isEmpty()) {
-            showExclamation(this, told, kTitle);
+        if (std::exchange(passwordFirst_, false) && passwordBox_->isEnabled()) {
+            passwordBox_->setFocus();
+        }
+        if (const LeftoverText told = describeLeftovers(found.leftovers); !told.summary.isEmpty()) {
+            showExclamation(this, told.summary, kTitle, told.names);
         }
     };
     if (!classification_->ask(look, take)) {
@@ -290,7 +295,7 @@ void MainWindow::showKind(const Classification& found) {
     showReason(found.error);
     // The work's report, with the controls showing what the work left.
     if (std::optional<Report> report = std::exchange(report_, std::nullopt)) {
-        showExclamation(this, report->text, report->title);
+        showExclamation(this, report->text, report->title, report->details);
     }
 }
 
@@ -321,11 +326,12 @@ void MainWindow::showWaiting() {
 }
 
 void MainWindow::onPathChanged() {
+    passwordFirst_ = false;
     classify(Leftovers::DealWith);
 }
 
 void MainWindow::onBrowseClicked() {
-    if (const std::optional<std::string> chosen = chooseFile(this, kTitle)) {
+    if (const std::optional<std::string> chosen = chooseFile(this, kTitle, selectedPath())) {
         pathBox_->setText(shownPath(*chosen));
     }
 }
@@ -384,22 +390,23 @@ namespace {
 
 Report notStarted(const std::system_error& failure) {
     return Report{
-        QString::fromStdString(kolvex::words::describeStartFailure(failure.code().value())),
-        kTitle};
+        QString::fromStdString(kolvex::words::describeStartFailure(failure.code().value())), kTitle,
+        QString()};
 }
 
 // The report, after what the work found left beside the file by an interrupted run; a report of
 // its own when the work has nothing to say.
 std::optional<Report> withLeftovers(std::optional<Report> report,
                                     const std::vector<kolvex::Leftover>& leftovers) {
-    const QString found = describeLeftovers(leftovers);
-    if (found.isEmpty()) {
+    const LeftoverText found = describeLeftovers(leftovers);
+    if (found.summary.isEmpty()) {
         return report;
     }
     if (!report) {
-        return Report{found, kTitle};
+        return Report{found.summary, kTitle, found.names};
     }
-    report->text = found + QStringLiteral("\n\n") + report->text;
+    report->text = found.summary + QStringLiteral("\n\n") + report->text;
+    report->details = found.names;
     return report;
 }
 
@@ -445,10 +452,10 @@ void MainWindow::runOperation(Operation operation, const QString& progressLabel)
                     *report = outcome == Outcome::OpenForWriting
                                   ? Report{QString::fromStdString(
                                                kolvex::words::describeWriters(writers)),
-                                           kTitle}
+                                           kTitle, QString()}
                                   : reportOf(outcome);
                 } catch (const kolvex::FileError& failure) {
-                    *report = Report{describeOperationFailure(failure), kTitle};
+                    *report = Report{describeOperationFailure(failure), kTitle, QString()};
                 } catch (const std::bad_alloc&) {
                     *report = reportOf(Outcome::OutOfMemory);
                 } catch (const std::system_error& failure) {

@@ -50,13 +50,15 @@ class MainWindow : public QWidget {
 public:
     explicit MainWindow(QWidget* parent = nullptr);
 
-    // Puts the path in the path box, as if it had been typed there.
+    // Puts the path in the path box, as if it had been typed there; once it is known to name a
+    // file, the focus goes to the password.
     void setPath(const QString& path);
 
     // A message for the user after the work: its text and its window's title.
     struct Report {
         QString text;
         QString title;
+        QString details;
     };
 
 protected:
@@ -124,6 +126,7 @@ private:
     std::optional<Report> report_;   // the work's report, shown once the file's state is known
     BackgroundWork* work_ = nullptr; // the operation running, if any
     bool closeAsked_ = false;        // closed during the work: closes once it has ended
+    bool passwordFirst_ = false;     // setPath's path: its answer puts the focus on the password
 };
 
 } // namespace kolvex::ui

@@ -5,6 +5,8 @@
 
 #include <QLabel>
 #include <QMessageBox>
+#include <QScreen>
+#include <QStringList>
 #include <utility>
 
 namespace kolvex::ui {
@@ -31,12 +33,43 @@ void drawIconAtScreenPixels(QMessageBox& box) {
     }
 }
 
+// Room left on the screen for the title bar and the frame, which the window manager adds.
+constexpr int kFrameRoom = 64;
+
+// A box that, shown taller than its screen, moves its last paragraphs into the details, which
+// scroll, until it fits.
+class FittedBox : public QMessageBox {
+public:
+    using QMessageBox::QMessageBox;
+
+protected:
+    void showEvent(QShowEvent* event) override {
+        QMessageBox::showEvent(event);
+        const QScreen* shownOn = screen();
+        if (shownOn == nullptr) {
+            return;
+        }
+        const int room = shownOn->availableGeometry().height() - kFrameRoom;
+        const QString between = QStringLiteral("\n\n");
+        QStringList paragraphs = text().split(between);
+        QStringList moved;
+        const QString given = detailedText();
+        while (height() > room && paragraphs.size() > 1) {
+            moved.prepend(paragraphs.takeLast());
+            setText(paragraphs.join(between));
+            setDetailedText((given.isEmpty() ? moved : moved + QStringList{given}).join(between));
+        }
+    }
+};
+
 } // namespace
 
-void showExclamation(QWidget* parent, const QString& text, const QString& title) {
-    QMessageBox box(QMessageBox::Warning, title, text, QMessageBox::Ok, parent);
+void showExclamation(QWidget* parent, const QString& text, const QString& title,
+                     const QString& details) {
+    FittedBox box(QMessageBox::Warning, title, text, QMessageBox::Ok, parent);
     // Messages quote paths, and a file name such as "<b>x</b>" must read as it is.
     box.setTextFormat(Qt::PlainText);
+    box.setDetailedText(details);
     drawIconAtScreenPixels(box);
     if (sink()) {
         sink()(box);

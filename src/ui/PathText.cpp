@@ -9,6 +9,11 @@ namespace {
 
 constexpr char kBackslash = '\\';
 
+// A control character (a newline, a tab) would cut a name's line short or not show at all.
+bool isControl(int byte) {
+    return byte < 0x20 || byte == 0x7F;
+}
+
 // The length of the valid UTF-8 sequence at i, or 0 when the byte there starts none.
 std::size_t validSequence(const std::string& text, std::size_t i) {
     const auto byte = [&](std::size_t at) { return static_cast<unsigned char>(text[at]); };
@@ -69,7 +74,7 @@ int escapedByte(const QString& text, qsizetype i) {
         return -1;
     }
     const int value = high * 16 + low;
-    return value >= 0x80 || value == kBackslash ? value : -1;
+    return value >= 0x80 || value == kBackslash || isControl(value) ? value : -1;
 }
 
 QString escape(unsigned char byte) {
@@ -84,7 +89,7 @@ QString shownPath(const std::string& path) {
     std::size_t i = 0;
     while (i < path.size()) {
         const std::size_t length = validSequence(path, i);
-        if (length == 0) {
+        if (length == 0 || isControl(static_cast<unsigned char>(path[i]))) {
             shown += escape(static_cast<unsigned char>(path[i]));
             ++i;
             continue;

@@ -6,9 +6,9 @@
 namespace kolvex::ui {
 
 // A path is the system's bytes; the path box and the messages show it as text. Bytes that are not
-// valid UTF-8 show as "\xNN" (as file managers show such names), and so does a backslash that
-// would otherwise read as one of these, so that every path has a text and the text gives back
-// the very bytes.
+// valid UTF-8 and control characters (a newline) show as "\xNN" (as file managers show such
+// names), and so does a backslash that would otherwise read as one of these, so that every path has
+// a text and the text gives back the very bytes.
 QString shownPath(const std::string& path);
 
 // The bytes a shown path stands for: UTF-8, with each "\xNN" that shownPath writes read back as

@@ -65,6 +65,11 @@ void LineIndex::finish() {
     finished_ = true;
 }
 
+void LineIndex::resume() {
+    const std::lock_guard lock(mutex_);
+    finished_ = false;
+}
+
 void LineIndex::lineStartsAt(std::uint64_t offset, std::uint64_t runFrom) {
     const std::uint64_t width = column_;
     widest_ = std::max(widest_, column_);

@@ -41,6 +41,8 @@ public:
     void add(const char* data, std::size_t size);
     // The text ends here.
     void finish();
+    // The text went on after all (a file that grew): the index takes the next bytes again.
+    void resume();
 
     // The checkpoint with the greatest line number not above line.
     Checkpoint checkpointBefore(std::uint64_t line) const;

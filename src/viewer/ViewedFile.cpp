@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <functional>
 #include <new>
 #include <utility>
 
@@ -16,6 +17,10 @@ namespace {
 // A file that keeps changing while it is read whole is shown as last read, with the notice.
 constexpr int kWholeReadTries = 3;
 
+bool sameFile(const FileStamp& a, const FileStamp& b) {
+    return a.device == b.device && a.inode == b.inode;
+}
+
 } // namespace
 
 ViewedFile::ViewedFile(const std::string& path)
@@ -24,6 +29,7 @@ ViewedFile::ViewedFile(const std::string& path)
     if (!held_) {
         return;
     }
+    std::uint64_t size = size_;
     try {
         // Its size says nothing of what reading gives: read to its end, as much as is held whole.
         const bool madeUp = file_->madeByKernel();
@@ -32,10 +38,10 @@ ViewedFile::ViewedFile(const std::string& path)
             whole_.resize(file_->readAt(0, whole_.data(), whole_.size()));
         }
         for (int attempt = 1; !madeUp; ++attempt) {
-            whole_.resize(static_cast<std::size_t>(size_));
+            whole_.resize(static_cast<std::size_t>(size));
             whole_.resize(file_->readAt(0, whole_.data(), whole_.size()));
             const FileStamp now = file_->stamp();
-            if (now == opened_ && whole_.size() == size_) {
+            if (now == opened_ && whole_.size() == size) {
                 break;
             }
             if (attempt == kWholeReadTries) {
@@ -43,9 +49,8 @@ ViewedFile::ViewedFile(const std::string& path)
                 break;
             }
             opened_ = now;
-            size_ = now.size;
-            if (size_ > kWholeLimit) {
-                size_ = whole_.size();
+            size = now.size;
+            if (size > kWholeLimit) {
                 state_ = State::Changed;
                 break;
             }
@@ -55,6 +60,9 @@ ViewedFile::ViewedFile(const std::string& path)
     }
     size_ = whole_.size();
     applyViewTextRule(0, whole_.data(), whole_.size());
+    for (std::size_t at = 0; at < whole_.size(); at += kBlockSize) {
+        wholePrints_.push_back(fingerprintOf(at, std::string_view(whole_).substr(at, kBlockSize)));
+    }
 }
 
 ViewedFile::ViewedFile(std::string content, InMemory)
@@ -62,41 +70,52 @@ ViewedFile::ViewedFile(std::string content, InMemory)
 
 ViewedFile::~ViewedFile() = default;
 
+ViewedFile::Fingerprint ViewedFile::fingerprintOf(std::uint64_t offset, std::string_view bytes) {
+    return {offset, bytes.size(), std::hash<std::string_view>{}(bytes)};
+}
+
 std::string_view ViewedFile::piece(std::uint64_t offset) {
     if (offset >= size_) {
         return {};
     }
-    if (held_) {
+    if (offset < whole_.size()) {
         return std::string_view(whole_).substr(static_cast<std::size_t>(offset));
     }
-    const Block* found = block(offset / kBlockSize);
+    const Block* found = block(offset / kBlockSize, offset % kBlockSize);
     if (found == nullptr) {
         return {};
     }
-    return std::string_view(found->bytes).substr(static_cast<std::size_t>(offset % kBlockSize));
+    const std::string_view bytes(found->bytes);
+    return bytes.substr(std::min(bytes.size(), static_cast<std::size_t>(offset % kBlockSize)));
 }
 
 std::size_t ViewedFile::read(std::uint64_t offset, char* out, std::size_t count) const {
-    if (offset >= size_) {
+    const std::uint64_t size = size_;
+    if (offset >= size) {
         return 0;
     }
-    count = static_cast<std::size_t>(std::min<std::uint64_t>(count, size_ - offset));
-    if (held_) {
-        std::memcpy(out, whole_.data() + offset, count);
+    count = static_cast<std::size_t>(std::min<std::uint64_t>(count, size - offset));
+    std::size_t copied = 0;
+    if (offset < whole_.size()) {
+        copied = std::min(count, static_cast<std::size_t>(whole_.size() - offset));
+        std::memcpy(out, whole_.data() + offset, copied);
+    }
+    if (copied == count) {
         return count;
     }
-    return readIntact(offset, out, count);
+    const std::size_t got = readIntact(offset + copied, out + copied, count - copied);
+    return got == 0 ? 0 : copied + got;
 }
 
 // Reads from the file and keeps the bytes only if the file was still unchanged after reading
-// them: a change made before or during the read shows in the stamp.
+// them, or had only grown: a change made before or during the read shows in the stamp.
 std::size_t ViewedFile::readIntact(std::uint64_t offset, char* out, std::size_t count) const {
     if (state_ != State::Intact) {
         return 0;
     }
     try {
         const std::size_t got = file_->readAt(offset, out, count);
-        if (got != count || file_->stamp() != opened_) {
+        if (got != count || !followGrowth(file_->stamp())) {
             State expected = State::Intact;
             state_.compare_exchange_strong(expected, State::Changed);
             return 0;
@@ -109,11 +128,46 @@ std::size_t ViewedFile::readIntact(std::uint64_t offset, char* out, std::size_t 
     return count;
 }
 
-const ViewedFile::Block* ViewedFile::block(std::uint64_t index) {
+bool ViewedFile::followGrowth(const FileStamp& now) const {
+    const std::lock_guard growing(growthMutex_);
+    std::vector<Fingerprint> prints = wholePrints_;
+    {
+        const std::lock_guard lock(stampMutex_);
+        if (now == opened_) {
+            return true;
+        }
+        if (!sameFile(now, opened_) || now.size <= opened_.size) {
+            return false;
+        }
+        for (const auto& [index, print] : blockPrints_) {
+            prints.push_back(print);
+        }
+    }
+    // What is held reads the same again: the file was written after its end, not over it.
+    std::string again;
+    for (const Fingerprint& print : prints) {
+        again.resize(print.length);
+        if (file_->readAt(print.offset, again.data(), again.size()) != again.size()) {
+            return false;
+        }
+        applyViewTextRule(print.offset, again.data(), again.size());
+        if (fingerprintOf(print.offset, again).hash != print.hash) {
+            return false;
+        }
+    }
+    const std::lock_guard lock(stampMutex_);
+    opened_ = now;
+    size_ = now.size;
+    grew_ = true;
+    return true;
+}
+
+const ViewedFile::Block* ViewedFile::block(std::uint64_t index, std::uint64_t within) {
     ++uses_;
     const auto found = std::find_if(blocks_.begin(), blocks_.end(),
                                     [&](const Block& block) { return block.index == index; });
-    if (found != blocks_.end()) {
+    // A block kept short, at the end of a file that has grown since, is read again.
+    if (found != blocks_.end() && (found->bytes.size() > within || state_ != State::Intact)) {
         found->lastUse = uses_;
         return &*found;
     }
@@ -121,13 +175,30 @@ const ViewedFile::Block* ViewedFile::block(std::uint64_t index) {
     if (state_ != State::Intact) {
         return nullptr;
     }
+    const std::uint64_t offset = index * kBlockSize;
+    const auto wanted =
+        static_cast<std::size_t>(std::min<std::uint64_t>(kBlockSize, size_ - offset));
+    if (found != blocks_.end()) {
+        // Read aside, so that the shorter block stays if the file changed meanwhile.
+        std::string bytes;
+        try {
+            bytes.resize(wanted);
+        } catch (const std::bad_alloc&) {
+            fail(ENOMEM);
+            return nullptr;
+        }
+        bytes.resize(readIntact(offset, bytes.data(), wanted));
+        if (bytes.size() <= found->bytes.size()) {
+            return &*found;
+        }
+        found->bytes = std::move(bytes);
+        keep(*found, index);
+        return &*found;
+    }
     Block* slot = freeSlot();
     if (slot == nullptr) {
         return nullptr;
     }
-    const std::uint64_t offset = index * kBlockSize;
-    const auto wanted =
-        static_cast<std::size_t>(std::min<std::uint64_t>(kBlockSize, size_ - offset));
     slot->bytes.resize(kBlockSize);
     const std::size_t got = readIntact(offset, slot->bytes.data(), wanted);
     if (got == 0) {
@@ -136,15 +207,23 @@ const ViewedFile::Block* ViewedFile::block(std::uint64_t index) {
         return nullptr;
     }
     slot->bytes.resize(got);
-    slot->index = index;
-    slot->lastUse = uses_;
+    keep(*slot, index);
     return slot;
+}
+
+// The slot holds the block's bytes now: what a growth must find again.
+void ViewedFile::keep(Block& slot, std::uint64_t index) {
+    const std::lock_guard lock(stampMutex_);
+    slot.index = index;
+    slot.lastUse = uses_;
+    blockPrints_[index] = fingerprintOf(index * kBlockSize, slot.bytes);
 }
 
 ViewedFile::Block* ViewedFile::freeSlot() {
     try {
         if (blocks_.size() < kCachedBlocks) {
             Block* slot = &blocks_.emplace_back();
+            slot->index = UINT64_MAX;
             slot->bytes.resize(kBlockSize);
             return slot;
         }
@@ -152,27 +231,36 @@ ViewedFile::Block* ViewedFile::freeSlot() {
         fail(ENOMEM);
         return nullptr;
     }
-    return &*std::min_element(blocks_.begin(), blocks_.end(),
-                              [](const Block& a, const Block& b) { return a.lastUse < b.lastUse; });
+    Block* slot =
+        &*std::min_element(blocks_.begin(), blocks_.end(),
+                           [](const Block& a, const Block& b) { return a.lastUse < b.lastUse; });
+    const std::lock_guard lock(stampMutex_);
+    blockPrints_.erase(slot->index);
+    slot->index = UINT64_MAX;
+    return slot;
 }
 
 std::string_view ViewedFile::heldPiece(std::uint64_t offset) const {
     if (offset >= size_) {
         return {};
     }
-    if (held_) {
+    if (offset < whole_.size()) {
         return std::string_view(whole_).substr(static_cast<std::size_t>(offset));
     }
     const std::uint64_t index = offset / kBlockSize;
     const auto found = std::find_if(blocks_.begin(), blocks_.end(),
                                     [&](const Block& block) { return block.index == index; });
-    if (found == blocks_.end()) {
+    // A block kept short, at the end of a file that has grown since, is missing its end.
+    if (found == blocks_.end() || found->bytes.size() <= offset % kBlockSize) {
         if (!missingBlock_ && state_ == State::Intact) {
             missingBlock_ = index;
         }
-        return {};
+        if (found == blocks_.end()) {
+            return {};
+        }
     }
-    return std::string_view(found->bytes).substr(static_cast<std::size_t>(offset % kBlockSize));
+    const std::string_view bytes(found->bytes);
+    return bytes.substr(std::min(bytes.size(), static_cast<std::size_t>(offset % kBlockSize)));
 }
 
 std::optional<std::uint64_t> ViewedFile::takeMissingBlock() const {
@@ -180,23 +268,29 @@ std::optional<std::uint64_t> ViewedFile::takeMissingBlock() const {
 }
 
 void ViewedFile::keepBlock(std::uint64_t index, std::string bytes) {
-    if (held_ || bytes.empty() || heldPiece(index * kBlockSize).size() != 0) {
+    if (bytes.empty() || (index + 1) * kBlockSize <= whole_.size()) {
         return;
     }
-    Block* slot = freeSlot();
+    // Kept already, or kept shorter before the file grew.
+    const auto found = std::find_if(blocks_.begin(), blocks_.end(),
+                                    [&](const Block& block) { return block.index == index; });
+    if (found != blocks_.end() && found->bytes.size() >= bytes.size()) {
+        return;
+    }
+    Block* slot = found != blocks_.end() ? &*found : freeSlot();
     if (slot == nullptr) {
         return;
     }
     slot->bytes = std::move(bytes);
-    slot->index = index;
-    slot->lastUse = ++uses_;
+    ++uses_;
+    keep(*slot, index);
 }
 
 std::uint64_t ViewedFile::readableEnd() const noexcept {
-    if (held_ || state_ == State::Intact) {
+    if (held() || state_ == State::Intact) {
         return size_;
     }
-    std::uint64_t end = 0;
+    std::uint64_t end = whole_.size();
     for (const Block& block : blocks_) {
         if (block.index != UINT64_MAX) {
             end = std::max(end, block.index * kBlockSize + block.bytes.size());
@@ -206,10 +300,10 @@ std::uint64_t ViewedFile::readableEnd() const noexcept {
 }
 
 HeldText ViewedFile::heldText(std::uint64_t end) const {
+    const std::uint64_t size = size_;
     std::vector<HeldText::Run> runs;
-    if (held_) {
-        runs.push_back({0, whole_.substr(0, static_cast<std::size_t>(std::min(end, size_)))});
-        return HeldText(size_, std::move(runs));
+    if (!whole_.empty()) {
+        runs.push_back({0, whole_.substr(0, static_cast<std::size_t>(std::min(end, size)))});
     }
     std::vector<const Block*> kept;
     for (const Block& block : blocks_) {
@@ -221,25 +315,32 @@ HeldText ViewedFile::heldText(std::uint64_t end) const {
               [](const Block* a, const Block* b) { return a->index < b->index; });
     for (const Block* block : kept) {
         const std::uint64_t offset = block->index * kBlockSize;
-        const std::string_view bytes =
-            std::string_view(block->bytes)
-                .substr(0, static_cast<std::size_t>(
-                               std::min<std::uint64_t>(block->bytes.size(), end - offset)));
-        if (runs.empty() || runs.back().end() != offset) {
-            runs.push_back({offset, {}});
+        std::string_view bytes = std::string_view(block->bytes)
+                                     .substr(0, static_cast<std::size_t>(std::min<std::uint64_t>(
+                                                    block->bytes.size(), end - offset)));
+        // A block over the end of the text held whole adds what lies after it.
+        if (!runs.empty() && runs.back().end() >= offset) {
+            const std::uint64_t known = runs.back().end() - offset;
+            runs.back().bytes.append(
+                bytes.substr(std::min<std::size_t>(bytes.size(), static_cast<std::size_t>(known))));
+            continue;
         }
-        runs.back().bytes.append(bytes);
+        runs.push_back({offset, std::string(bytes)});
     }
-    return HeldText(size_, std::move(runs));
+    return HeldText(size, std::move(runs));
 }
 
 ViewedFile::State ViewedFile::check() {
     if (file_ && state_ == State::Intact) {
         try {
             const std::optional<FileStamp> named = FileStamp::ofPath(file_->path());
-            if (file_->stamp() != opened_ || named != opened_) {
+            const FileStamp now = file_->stamp();
+            if (!named) {
                 State expected = State::Intact;
-                state_.compare_exchange_strong(expected, named ? State::Changed : State::Gone);
+                state_.compare_exchange_strong(expected, State::Gone);
+            } else if (!sameFile(*named, now) || !followGrowth(now)) {
+                State expected = State::Intact;
+                state_.compare_exchange_strong(expected, State::Changed);
             }
         } catch (const FileError& failure) {
             fail(failure.error());
@@ -255,6 +356,17 @@ void ViewedFile::fail(int error) const noexcept {
         State expected = State::Intact;
         state_.compare_exchange_strong(expected, State::Unreadable);
     }
+}
+
+std::uint64_t ViewedFile::heldBytes() const noexcept {
+    std::uint64_t held = whole_.size();
+    for (const Block& block : blocks_) {
+        const std::uint64_t offset = block.index * kBlockSize;
+        if (block.index != UINT64_MAX && offset + block.bytes.size() > whole_.size()) {
+            held += offset + block.bytes.size() - std::max<std::uint64_t>(offset, whole_.size());
+        }
+    }
+    return held;
 }
 
 std::size_t ViewedFile::memoryBytes() const noexcept {

@@ -7,7 +7,9 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -18,9 +20,11 @@ namespace kolvex {
 // A file's content as the viewer shows it (see applyViewTextRule), read through the descriptor
 // opened for the view and never written or locked. A file of up to kWholeLimit bytes is read
 // whole at opening; a larger one block by block as it is looked at, with at most kCachedBlocks
-// blocks kept. Every byte handed out was read while the file still was what it was at opening:
-// once it has changed (or a read failed), what was not read before stays unreadable, so old and
-// new content never mix.
+// blocks kept. Every byte handed out was read while the file still was what it was at opening,
+// or that with more after it: a file that only grows (the same file, no shorter, whose held text
+// reads the same again, as a log is written) is followed, its size growing. Once it has changed
+// otherwise (or a read failed), what was not read before stays unreadable, so old and new
+// content never mix.
 class ViewedFile {
 public:
     // Held whole, a file this small costs little memory and little time before the first
@@ -41,10 +45,14 @@ public:
     ViewedFile(const ViewedFile&) = delete;
     ViewedFile& operator=(const ViewedFile&) = delete;
 
-    // The size at opening: the view shows that much at most.
-    std::uint64_t size() const noexcept { return size_; }
+    // The size at opening, or the size it grew to: the view shows that much at most. Any thread.
+    std::uint64_t size() const noexcept { return size_.load(); }
     // Whether the whole content is in memory.
-    bool held() const noexcept { return held_; }
+    bool held() const noexcept { return whole_.size() == size_.load(); }
+    // Whether it has grown since opening. Any thread.
+    bool grew() const noexcept { return grew_.load(); }
+    // Whether it was opened from a file, which may grow, rather than held in memory.
+    bool fromFile() const noexcept { return file_ != nullptr; }
 
     // The view text from offset up to the end of its block: empty at the end, and where the part
     // was never read and cannot be read any more. Valid until the next call. One thread only.
@@ -72,7 +80,8 @@ public:
     std::size_t read(std::uint64_t offset, char* out, std::size_t count) const;
 
     // Compares the file, through the descriptor and through its path, with what it was at
-    // opening. A change, once seen, stays. May block on the file system.
+    // opening, and follows it when it has only grown. A change, once seen, stays. May block on
+    // the file system. Any thread.
     State check();
     State state() const noexcept { return state_.load(); }
     // The system's reason when the state is Unreadable.
@@ -81,6 +90,8 @@ public:
     // the file that fails outside its reading (memory running out).
     void fail(int error) const noexcept;
 
+    // How much of the text is held: all that can be shown once the file can no longer be read.
+    std::uint64_t heldBytes() const noexcept;
     // The memory the content takes now: the text held whole, or the blocks kept.
     std::size_t memoryBytes() const noexcept;
 
@@ -91,17 +102,36 @@ private:
         std::string bytes;
     };
 
+    // What a piece of the held text must read as again for the file to have only grown.
+    struct Fingerprint {
+        std::uint64_t offset = 0;
+        std::size_t length = 0;
+        std::size_t hash = 0;
+    };
+    static Fingerprint fingerprintOf(std::uint64_t offset, std::string_view bytes);
     std::size_t readIntact(std::uint64_t offset, char* out, std::size_t count) const;
-    const Block* block(std::uint64_t index);
+    // Whether the file, as now stamped, is what it was with more after it: then its size grows.
+    bool followGrowth(const FileStamp& now) const;
+    void keep(Block& slot, std::uint64_t index);
+    // The block, read unless it is kept with more than within bytes.
+    const Block* block(std::uint64_t index, std::uint64_t within);
     // A slot for another block: a new one while fewer than kCachedBlocks are kept, else the one
     // used longest ago. Null when the memory runs out.
     Block* freeSlot();
 
     std::unique_ptr<InputFile> file_;
-    FileStamp opened_;
-    std::uint64_t size_ = 0;
+    // What the file was last seen to be, at opening or after it grew; under stampMutex_.
+    mutable FileStamp opened_;
+    mutable std::mutex stampMutex_;
+    // One look at a growth at a time.
+    mutable std::mutex growthMutex_;
+    mutable std::atomic<std::uint64_t> size_{0};
+    mutable std::atomic<bool> grew_{false};
     std::string whole_;
     bool held_ = true;
+    std::vector<Fingerprint> wholePrints_;
+    // The blocks kept, by index; under stampMutex_.
+    std::map<std::uint64_t, Fingerprint> blockPrints_;
     std::vector<Block> blocks_;
     std::uint64_t uses_ = 0;
     mutable std::optional<std::uint64_t> missingBlock_;

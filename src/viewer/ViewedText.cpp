@@ -7,7 +7,9 @@ ViewedText::ViewedText(std::unique_ptr<ViewedFile> file)
     if (file_->held()) {
         const std::atomic<bool> stop{false};
         LineIndexer::scan(*file_, index_, stop);
-    } else {
+    }
+    // A file, held whole or not, may grow while it is shown.
+    if (file_->fromFile()) {
         indexer_ = std::make_unique<LineIndexer>(*file_, index_);
     }
 }

@@ -10,7 +10,7 @@
 namespace kolvex {
 
 // A file opened for viewing with its lines: a content held whole is indexed at once, a file read
-// block by block on a thread while it is shown.
+// block by block on a thread while it is shown, and so is what a file gains while shown.
 class ViewedText {
 public:
     explicit ViewedText(std::unique_ptr<ViewedFile> file);

@@ -2,6 +2,7 @@
 
 #include "words/Phrases.h"
 
+#include <array>
 #include <cerrno>
 #include <cstddef>
 
@@ -10,11 +11,59 @@ namespace {
 
 using Fate = Leftover::Fate;
 
-// At most this many of those not checked are named; the rest are counted.
-constexpr std::size_t kNotCheckedNamed = 10;
+// The fates in the order the summary tells them.
+constexpr std::array kFates{Fate::Unique,    Fate::Changed,    Fate::Unreadable, Fate::NotRemoved,
+                            Fate::NameTaken, Fate::OtherOwner, Fate::NotChecked, Fate::Removed};
 
-constexpr const char* kCheckIt =
-    " Kolvex его не удалял: проверьте его и удалите, если он не нужен.";
+// A summary line after the count of files: for one of them (after 1, 21 ...) and for several.
+struct SummaryLine {
+    const char* one;
+    const char* several;
+};
+
+SummaryLine summaryOf(Fate fate) {
+    switch (fate) {
+    case Fate::Removed:
+        return {" от прерванной работы Kolvex удалён: всё его содержимое есть в самом файле.",
+                " от прерванной работы Kolvex удалены: всё их содержимое есть в самом файле."};
+    case Fate::NotRemoved:
+        return {" от прерванной работы Kolvex не удалось удалить, хотя всё его содержимое есть в "
+                "самом файле: он не нужен, его может удалить тот, у кого есть на это право.",
+                " от прерванной работы Kolvex не удалось удалить, хотя всё их содержимое есть в "
+                "самом файле: они не нужны, их может удалить тот, у кого есть на это право."};
+    case Fate::Unique:
+        return {" мог остаться от прерванной работы Kolvex, но его содержимого нет в самом "
+                "файле. Kolvex его не удалял: проверьте его и удалите, если он не нужен.",
+                " могли остаться от прерванной работы Kolvex, но их содержимого нет в самом "
+                "файле. Kolvex их не удалял: проверьте их и удалите, если они не нужны."};
+    case Fate::Changed:
+        return {" мог остаться от прерванной работы Kolvex, но другая программа меняла его, пока "
+                "Kolvex сравнивал его с файлом. Kolvex его не удалял: проверьте его и удалите, "
+                "если он не нужен.",
+                " могли остаться от прерванной работы Kolvex, но другая программа меняла их, пока "
+                "Kolvex сравнивал их с файлом. Kolvex их не удалял: проверьте их и удалите, если "
+                "они не нужны."};
+    case Fate::NameTaken:
+        return {" от прерванной работы Kolvex не удалён: пока Kolvex удалял его, его имя заняла "
+                "другая программа своим файлом, и тот файл оставлен.",
+                " от прерванной работы Kolvex не удалены: пока Kolvex удалял их, их имена заняла "
+                "другая программа своими файлами, и те файлы оставлены."};
+    case Fate::OtherOwner:
+        return {" под именем, которое даёт Kolvex, принадлежит другому пользователю, поэтому не "
+                "мог остаться от работы Kolvex с этим файлом. Kolvex его не открывал и не удалял.",
+                " под именами, которые даёт Kolvex, принадлежат другим пользователям, поэтому не "
+                "могли остаться от работы Kolvex с этим файлом. Kolvex их не открывал и не "
+                "удалял."};
+    case Fate::Unreadable:
+        return {" мог остаться от прерванной работы Kolvex, но прочитать его не удалось. Kolvex "
+                "его не удалял: проверьте его и удалите, если он не нужен.",
+                " могли остаться от прерванной работы Kolvex, но прочитать их не удалось. Kolvex "
+                "их не удалял: проверьте их и удалите, если они не нужны."};
+    case Fate::NotChecked:
+        break;
+    }
+    return {"", ""}; // not checked: summaryLine tells it
+}
 
 // "(в нём незакодированное содержимое, 13 байт)", or its size alone where it was not read.
 std::string holds(const Leftover& leftover) {
@@ -41,78 +90,62 @@ std::string whyNotRemoved(int error) {
     }
 }
 
-std::string describe(const Leftover& leftover, const ShowPath& show) {
-    const std::string name = quoted(show(leftover.path));
+// What became of one leftover, after its name and size.
+std::string fateOf(const Leftover& leftover) {
     switch (leftover.fate) {
     case Fate::Removed:
-        return "Рядом с файлом оставался файл " + name + " от прерванной работы Kolvex " +
-               holds(leftover) + ". Он удалён: всё его содержимое есть в самом файле.";
+        return "удалён";
     case Fate::NotRemoved:
-        return "Рядом с файлом остался файл " + name + " от прерванной работы Kolvex " +
-               holds(leftover) +
-               ". Всё его содержимое есть в самом файле, но удалить его не удалось: " +
-               whyNotRemoved(leftover.error) +
-               ". Он не нужен: его может удалить тот, у кого есть на это право.";
+        return "не удалён: " + whyNotRemoved(leftover.error);
     case Fate::Unique:
-        return "Рядом с файлом лежит файл " + name + " " + holds(leftover) +
-               ", который мог остаться от прерванной работы Kolvex, но его содержимого нет в "
-               "самом файле." +
-               kCheckIt;
+        return "оставлен: его содержимого нет в самом файле";
     case Fate::Changed:
-        return "Рядом с файлом лежит файл " + name + " " + holds(leftover) +
-               ", который мог остаться от прерванной работы Kolvex, но другая программа меняла "
-               "его, пока Kolvex сравнивал его с файлом." +
-               kCheckIt;
+        return "оставлен: его меняла другая программа";
     case Fate::NameTaken:
-        return "Рядом с файлом лежал файл от прерванной работы Kolvex, но, пока Kolvex удалял его, "
-               "его имя заняла другая программа своим файлом. Тот файл оставлен: " +
-               name + ".";
+        return "файл другой программы под освободившимся именем, оставлен";
     case Fate::OtherOwner:
-        return "Рядом с файлом лежит файл " + name + " " + holds(leftover) +
-               " под именем, которое даёт Kolvex, но он принадлежит другому пользователю, поэтому "
-               "не мог остаться от работы Kolvex с этим файлом. Kolvex его не открывал и не "
-               "удалял.";
+        return "другого пользователя, не открывался";
     case Fate::Unreadable:
-        return "Рядом с файлом лежит файл " + name + " " + holds(leftover) +
-               ", который мог остаться от прерванной работы Kolvex, но прочитать его не удалось: " +
-               systemReason(leftover.error) + "." + kCheckIt;
+        return "оставлен: " + systemReason(leftover.error);
     case Fate::NotChecked:
-        break;
+        return "не проверялся";
     }
     return {};
 }
 
-std::string describeNotChecked(const std::vector<const Leftover*>& notChecked,
-                               const ShowPath& show) {
-    std::string names;
-    for (std::size_t i = 0; i < notChecked.size() && i < kNotCheckedNamed; ++i) {
-        names += (i == 0 ? "" : ", ") + quoted(show(notChecked[i]->path));
+std::string summaryLine(Fate fate, std::size_t count) {
+    const std::string files = counted(count, kFiles);
+    const bool one = count % 10 == 1 && count % 100 != 11;
+    if (fate == Fate::NotChecked) {
+        return "Ещё " + files +
+               (one ? " под именем, которое даёт Kolvex, не проверен"
+                    : " под именами, которые даёт Kolvex, не проверены") +
+               ": за один раз Kolvex сравнивает с файлом не больше " +
+               std::to_string(kLeftoversComparedPerLook) + " таких файлов. Kolvex " +
+               (one ? "его" : "их") + " не удалял.";
     }
-    if (notChecked.size() > kNotCheckedNamed) {
-        names += " и ещё " + counted(notChecked.size() - kNotCheckedNamed, kFiles);
-    }
-    return "Рядом с файлом ещё " + counted(notChecked.size(), kFiles) +
-           " под именами, которые даёт Kolvex. За один раз Kolvex сравнивает с файлом не больше " +
-           std::to_string(kLeftoversComparedPerLook) +
-           " таких файлов, поэтому эти он не проверял и не удалял: " + names + ".";
+    const SummaryLine line = summaryOf(fate);
+    return "Рядом с файлом " + files + (one ? line.one : line.several);
 }
 
 } // namespace
 
-std::string describeLeftovers(const std::vector<Leftover>& leftovers, const ShowPath& show) {
-    std::string text;
-    std::vector<const Leftover*> notChecked;
-    for (const Leftover& leftover : leftovers) {
-        if (leftover.fate == Fate::NotChecked) {
-            notChecked.push_back(&leftover);
-            continue;
+LeftoverNotice describeLeftovers(const std::vector<Leftover>& leftovers, const ShowPath& show) {
+    LeftoverNotice notice;
+    for (const Fate fate : kFates) {
+        std::size_t count = 0;
+        for (const Leftover& leftover : leftovers) {
+            if (leftover.fate == fate) {
+                ++count;
+                notice.names += (notice.names.empty() ? "" : "\n") + quoted(show(leftover.path)) +
+                                " " + holds(leftover) + ": " + fateOf(leftover) + ".";
+            }
         }
-        text += (text.empty() ? "" : "\n\n") + describe(leftover, show);
+        if (count > 0) {
+            notice.summary += (notice.summary.empty() ? "" : "\n") + summaryLine(fate, count);
+        }
     }
-    if (!notChecked.empty()) {
-        text += (text.empty() ? "" : "\n\n") + describeNotChecked(notChecked, show);
-    }
-    return text;
+    return notice;
 }
 
 } // namespace kolvex::words

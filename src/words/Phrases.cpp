@@ -1,5 +1,7 @@
 #include "words/Phrases.h"
 
+#include <iterator>
+
 namespace kolvex::words {
 
 std::string groupedDigits(std::uint64_t n) {
@@ -26,6 +28,27 @@ std::string counted(std::uint64_t n, const NounForms& forms) {
         }
     }
     return groupedDigits(n) + " " + noun;
+}
+
+std::string dataSize(std::uint64_t bytes) {
+    constexpr std::uint64_t kUnit = 1024;
+    if (bytes < kUnit) {
+        return counted(bytes, kBytes);
+    }
+    static constexpr const char* kUnits[] = {"КБ", "МБ", "ГБ", "ТБ"};
+    // Tenths of the unit, rounded to the nearest; a size that rounds up to 1024 of a unit is
+    // written in the next.
+    const auto tenthsOf = [bytes](std::uint64_t scale) {
+        return bytes / scale * 10 + (bytes % scale * 10 + scale / 2) / scale;
+    };
+    std::size_t unit = 0;
+    std::uint64_t scale = kUnit;
+    while (unit + 1 < std::size(kUnits) && tenthsOf(scale) >= kUnit * 10) {
+        ++unit;
+        scale *= kUnit;
+    }
+    const std::uint64_t tenths = tenthsOf(scale);
+    return groupedDigits(tenths / 10) + "," + std::to_string(tenths % 10) + " " + kUnits[unit];
 }
 
 std::string quoted(const std::string& text) {

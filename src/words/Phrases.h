@@ -20,6 +20,10 @@ std::string counted(std::uint64_t n, const NounForms& forms);
 inline constexpr NounForms kBytes{"байт", "байта", "байт"};
 inline constexpr NounForms kFiles{"файл", "файла", "файлов"};
 
+// A size as the desktop writes it in Russian: the bytes counted below 1 КБ ("1 байт", "2 байта",
+// "5 байт"), above it one decimal after a comma and the unit, at powers of 1024 ("1,5 КБ").
+std::string dataSize(std::uint64_t bytes);
+
 // A name or a path within the quotation marks of Russian text.
 std::string quoted(const std::string& text);
 

@@ -334,13 +334,16 @@ TEST_F(LeftoversTest, NamesPlantedBesideAFileNeitherBlockItNorAreAllCompared) {
     EXPECT_EQ(fates,
               (std::map<Fate, int>{{Fate::Unique, kLeftoversComparedPerLook},
                                    {Fate::NotChecked, kPlanted - kLeftoversComparedPerLook}}));
-    const std::string text = words::describeLeftovers(told);
-    EXPECT_NE(text.find("Рядом с файлом ещё 1\u00a0936 файлов под именами, которые даёт Kolvex. "
-                        "За один раз Kolvex сравнивает с файлом не больше 64 таких файлов, поэтому "
-                        "эти он не проверял и не удалял: «"),
-              std::string::npos)
-        << text.substr(text.rfind("\n\n") + 2);
-    EXPECT_TRUE(text.ends_with(" и ещё 1\u00a0926 файлов."));
+    // One line for each fate, and every name in the details.
+    const words::LeftoverNotice notice = words::describeLeftovers(told);
+    EXPECT_EQ(notice.summary,
+              "Рядом с файлом 64 файла могли остаться от прерванной работы Kolvex, но их "
+              "содержимого нет в самом файле. Kolvex их не удалял: проверьте их и удалите, если "
+              "они не нужны.\nЕщё 1\u00a0936 файлов под именами, которые даёт Kolvex, не "
+              "проверены: за один раз Kolvex сравнивает с файлом не больше 64 таких файлов. "
+              "Kolvex их не удалял.");
+    EXPECT_EQ(std::count(notice.names.begin(), notice.names.end(), '\n'), kPlanted - 1);
+    EXPECT_TRUE(notice.names.ends_with("): не проверялся.")) << notice.names.substr(0, 200);
     EXPECT_EQ(entries().size(), std::size_t{kPlanted} + 1);
 }
 
@@ -402,12 +405,13 @@ TEST_F(LeftoversTest, ARedundantLeftoverThatCannotBeRemovedIsToldSo) {
     EXPECT_EQ(found[0].fate, Fate::NotRemoved);
     EXPECT_EQ(found[0].error, EACCES);
     EXPECT_EQ(readFile(file(kLeftover)), plain_);
-    EXPECT_EQ(words::describeLeftovers(found),
-              "Рядом с файлом остался файл «" + file(kLeftover).string() +
-                  "» от прерванной работы Kolvex (в нём незакодированное содержимое, "
-                  "300\u00a0001 байт). Всё его содержимое есть в самом файле, но удалить его не "
-                  "удалось: нет права изменять папку, в которой он лежит. Он не нужен: его может "
-                  "удалить тот, у кого есть на это право.");
+    const words::LeftoverNotice notice = words::describeLeftovers(found);
+    EXPECT_EQ(notice.summary, "Рядом с файлом 1 файл от прерванной работы Kolvex не удалось "
+                              "удалить, хотя всё его содержимое есть в самом файле: он не нужен, "
+                              "его может удалить тот, у кого есть на это право.");
+    EXPECT_EQ(notice.names, "«" + file(kLeftover).string() +
+                                "» (в нём незакодированное содержимое, 300\u00a0001 байт): не "
+                                "удалён: нет права изменять папку, в которой он лежит.");
 }
 
 } // namespace

@@ -10,7 +10,7 @@ namespace kolvex::test {
 // What a message box that a window built holds, read from the box itself.
 struct ShownMessage {
     explicit ShownMessage(const QMessageBox& box)
-        : text(box.text()), title(box.windowTitle()), icon(box.icon()),
+        : text(box.text()), details(box.detailedText()), title(box.windowTitle()), icon(box.icon()),
           buttons(box.standardButtons()), format(box.textFormat()),
           iconShown(box.findChild<QLabel*>(QStringLiteral("qt_msgboxex_icon_label"))->pixmap()),
           ratio(box.devicePixelRatioF()) {}
@@ -23,6 +23,7 @@ struct ShownMessage {
     }
 
     QString text;
+    QString details;
     QString title;
     QMessageBox::Icon icon;
     QMessageBox::StandardButtons buttons;

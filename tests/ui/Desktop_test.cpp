@@ -24,6 +24,7 @@
 #include <QProcess>
 #include <QProgressDialog>
 #include <QPushButton>
+#include <QRect>
 #include <QScreen>
 #include <QScrollBar>
 #include <QSet>
@@ -283,6 +284,58 @@ private slots:
         QCOMPARE(shown[0].iconShown.size(), (QSizeF(32, 32) * ratio).toSize());
     }
 
+    // A message of many paragraphs, and the notice of many leftovers, stand whole on the screen,
+    // with what does not fit in the details, which scroll.
+    void noMessageBoxTallerThanTheScreen() {
+        QStringList paragraphs;
+        for (int i = 0; i < 120; ++i) {
+            paragraphs << QStringLiteral("Абзац %1 сообщения, которое длиннее экрана.").arg(i);
+        }
+        const QString text = paragraphs.join(QStringLiteral("\n\n"));
+        const auto fits = [](QWidget& box) {
+            const QRect screen = box.screen()->availableGeometry();
+            QTRY_VERIFY(box.frameGeometry().height() <= screen.height());
+        };
+        whileModal(
+            [&] {
+                kolvex::ui::showExclamation(nullptr, text, QStringLiteral("Norvane(R) Kolvex"));
+            },
+            [&](QWidget& shown) {
+                auto& box = dynamic_cast<QMessageBox&>(shown);
+                fits(box);
+                QVERIFY(!box.detailedText().isEmpty());
+                QCOMPARE(box.text() + QStringLiteral("\n\n") + box.detailedText(), text);
+            });
+
+        QTemporaryDir folder;
+        const QString path = folder.filePath(QStringLiteral("doc"));
+        for (int i = 0; i < 51; ++i) {
+            QFile beside(folder.filePath(
+                QStringLiteral(".doc.kolvex-Zz%1Yy").arg(i, 2, 10, QLatin1Char('0'))));
+            QVERIFY(beside.open(QIODevice::WriteOnly));
+            beside.write("their version");
+        }
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("[Kolvex]");
+        file.close();
+        kolvex::ui::MainWindow window;
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        bool told = false;
+        whileModal(
+            [&] {
+                window.setPath(path);
+                QVERIFY(QTest::qWaitFor([&] { return told; }, 10000));
+            },
+            [&](QWidget& shown) {
+                told = true;
+                auto& box = dynamic_cast<QMessageBox&>(shown);
+                fits(box);
+                QCOMPARE(box.detailedText().count(QLatin1Char('\n')), 50);
+            });
+    }
+
     void viewerStartAndEndKeys() {
         QTemporaryDir folder;
         const QString path = folder.filePath(QStringLiteral("long.txt"));
@@ -331,10 +384,12 @@ private slots:
         QFile file(folder.filePath(QStringLiteral("заметки.txt")));
         QVERIFY(file.open(QIODevice::WriteOnly));
         file.close();
-        QDir::setCurrent(folder.path());
 
         whileModal(
-            [] { (void)kolvex::ui::chooseFile(nullptr, QStringLiteral("Norvane(R) Kolvex")); },
+            [&] {
+                (void)kolvex::ui::chooseFile(nullptr, QStringLiteral("Norvane(R) Kolvex"),
+                                             QFile::encodeName(folder.filePath("a")).toStdString());
+            },
             [](QWidget& modal) {
                 QCOMPARE(modal.objectName(), QStringLiteral("cdlOne"));
                 QWidget* dialog = &modal;
@@ -376,7 +431,6 @@ private slots:
                 }
                 QVERIFY2(types.contains(QStringLiteral("Папка")), qPrintable(types.join(',')));
             });
-        QDir::setCurrent(QDir::tempPath());
     }
 
     // Folders first; Enter opens the folder chosen in the list and Backspace goes back up; a
@@ -389,9 +443,11 @@ private slots:
             QFile file(folder.filePath(name));
             QVERIFY(file.open(QIODevice::WriteOnly));
         }
-        QDir::setCurrent(folder.path());
         whileModal(
-            [] { (void)kolvex::ui::chooseFile(nullptr, QStringLiteral("Norvane(R) Kolvex")); },
+            [&] {
+                (void)kolvex::ui::chooseFile(nullptr, QStringLiteral("Norvane(R) Kolvex"),
+                                             QFile::encodeName(folder.filePath("a")).toStdString());
+            },
             [&](QWidget& dialog) {
                 auto* view = dialog.findChild<QAbstractItemView*>(QStringLiteral("treeView"));
                 auto* lookIn = dialog.findChild<QLineEdit*>(QStringLiteral("lookInEdit"));
@@ -421,7 +477,6 @@ private slots:
                 QCOMPARE(names(), QStringList());
                 QVERIFY(dialog.isVisible());
             });
-        QDir::setCurrent(QDir::tempPath());
     }
 
     // The first time the text is painted, the scroll bars that a long and wide file needs are

@@ -11,6 +11,7 @@
 #include "ui/viewer/ViewText.h"
 #include "viewer/ViewedFile.h"
 #include "viewer/ViewedText.h"
+#include "words/Phrases.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -1028,8 +1029,8 @@ private slots:
         QVERIFY(shown);
     }
 
-    // A file appended to or deleted while shown: the window says which, and goes on showing
-    // what it read.
+    // A file cut or deleted while shown: the window says which, and how much of it is left to
+    // show, and goes on showing what it read.
     void saysWhenTheFileChangesWhileShown_data() {
         QTest::addColumn<bool>("large");
         QTest::addColumn<bool>("deleted");
@@ -1061,18 +1062,23 @@ private slots:
             if (deleted) {
                 QVERIFY(file.remove());
             } else {
-                QVERIFY(file.open(QIODevice::Append));
-                QVERIFY(file.write("appended\n") == 9);
-                file.close();
+                QVERIFY(file.resize(content.size() - 1));
             }
             QTRY_VERIFY(notice->isVisible());
+            const QString unreachable =
+                large ? QStringLiteral(" Прочитано %1 из 2,0 МБ; остальное недоступно.")
+                            .arg(QString::fromStdString(
+                                kolvex::words::dataSize(view.file().heldBytes())))
+                      : QString();
             QCOMPARE(notice->text(),
-                     deleted
-                         ? QStringLiteral("Файл удалён или переименован, пока он открыт здесь. "
-                                          "Показано только прочитанное раньше.")
-                         : QStringLiteral("Файл изменён другой программой, пока он открыт здесь. "
-                                          "Показано только прочитанное до изменения; чтобы "
-                                          "увидеть новое содержимое, откройте просмотр снова."));
+                     (deleted
+                          ? QStringLiteral("Файл удалён или переименован, пока он открыт здесь. "
+                                           "Показано только прочитанное раньше.")
+                          : QStringLiteral("Файл изменён другой программой, пока он открыт "
+                                           "здесь. Показано только прочитанное до изменения; "
+                                           "чтобы увидеть новое содержимое, откройте просмотр "
+                                           "снова.")) +
+                         unreachable);
             QCOMPARE(view.lineText(0), firstLine);
             QVERIFY(view.lineCount() <= content.count('\n') + 1);
             // A search finds what is held, and in a file read block by block says that what was
@@ -1110,6 +1116,67 @@ private slots:
             }
             view.selectAll();
             QCOMPARE(view.selectionEnd(), end);
+        });
+        QVERIFY(shown);
+    }
+
+    // A log written to while it is shown, held whole or read block by block: every byte there at
+    // the click stays reachable and the lines added show too, for the end keys, a search, Ctrl+A
+    // and Ctrl+C, as a user drives them.
+    void followsAFileThatGrows_data() {
+        QTest::addColumn<bool>("large");
+        QTest::newRow("held whole") << false;
+        QTest::newRow("read block by block") << true;
+    }
+
+    void followsAFileThatGrows() {
+        QFETCH(bool, large);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("app.log"));
+        QByteArray content = large ? largeText() : QByteArray("first line\nsecond line\n");
+        writeFile(path, content);
+        const bool shown = viewWhileShown(path, [&](FileViewer& viewer) {
+            kolvex::ui::TextView& view = textArea(viewer);
+            auto* notice = viewer.findChild<QLabel*>(QStringLiteral("lblChanged"));
+            QTRY_VERIFY(view.linesComplete());
+            const int before = view.lineCount();
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::Append));
+            QByteArray added;
+            for (int line = 0; line < 2000; ++line) {
+                added += "appended line " + QByteArray::number(line) + '\n';
+            }
+            for (qsizetype at = 0; at < added.size(); at += 4096) {
+                QVERIFY(file.write(added.mid(at, 4096)) > 0);
+                QVERIFY(file.flush());
+            }
+            file.close();
+            content += added;
+            QTRY_VERIFY(notice->isVisible());
+            QCOMPARE(notice->text(), QStringLiteral("Файл дописан другой программой, пока он "
+                                                    "открыт здесь: показано и дописанное."));
+            QTRY_COMPARE(view.lineCount(), before + 2000);
+            QTRY_VERIFY(view.linesComplete());
+            viewer.activateWindow();
+            QVERIFY(QTest::qWaitForWindowActive(&viewer));
+            view.setFocus();
+            QTest::keyClick(&view, Qt::Key_End, Qt::ControlModifier);
+            QTRY_COMPARE(view.selectionEnd(), static_cast<std::uint64_t>(content.size()));
+            QCOMPARE(view.lineText(view.lineCount() - 2), QStringLiteral("appended line 1999"));
+            // A line of the part that was there at the click, found from the end.
+            auto* box = viewer.findChild<QLineEdit*>(QStringLiteral("txtFind"));
+            auto* result = viewer.findChild<QLabel*>(QStringLiteral("lblFindResult"));
+            const QByteArray early = large ? QByteArray("00001234 ") : QByteArray("second line");
+            box->setText(QString::fromLatin1(early));
+            QTest::keyClick(&view, Qt::Key_F3);
+            QTRY_COMPARE(view.selectionStart(), static_cast<std::uint64_t>(content.indexOf(early)));
+            QCOMPARE(result->text(), QString());
+            QTest::keyClick(&view, Qt::Key_A, Qt::ControlModifier);
+            QCOMPARE(view.selectionEnd(), static_cast<std::uint64_t>(content.size()));
+            QGuiApplication::clipboard()->clear();
+            QTest::keyClick(&view, Qt::Key_C, Qt::ControlModifier);
+            QTRY_COMPARE(QGuiApplication::clipboard()->text().size(), content.size());
+            QCOMPARE(QGuiApplication::clipboard()->text(), copiedText(content, 0, content.size()));
         });
         QVERIFY(shown);
     }

@@ -96,12 +96,15 @@ private slots:
     void theFileChangedSinceItWasShown();
     void failingSealKeepsFile();
     void leftoversOfAnInterruptedRunAreToldOf();
+    void manyLeftoversAreSummedUp();
     void browse_data();
     void browse();
     void browseDialogAcceptsNewName();
     void drop();
     void viewerAndAboutWindow();
     void enterInAPasswordBox();
+    void startedWithAFileTheFirstKeystrokeIsThePassword_data();
+    void startedWithAFileTheFirstKeystrokeIsThePassword();
     void cancellingASealLeavesTheFileAsItWas();
     void closingDuringTheWorkCancelsItAndThenCloses();
     void namesThatAreNotUtf8_data();
@@ -636,19 +639,19 @@ void MainWindowTest::leftoversOfAnInterruptedRunAreToldOf() {
     select(path);
     QCOMPARE(messages.size(), std::size_t{1});
     QVERIFY(messages[0].isExclamation());
-    const QStringList paragraphs = messages[0].text.split(QStringLiteral("\n\n"));
-    QCOMPARE(paragraphs.size(), 2);
-    const QString removed = paragraphs[0].contains(former) ? paragraphs[0] : paragraphs[1];
-    const QString kept = paragraphs[0].contains(former) ? paragraphs[1] : paragraphs[0];
-    QCOMPARE(removed, QStringLiteral("Рядом с файлом оставался файл «%1» от прерванной работы "
-                                     "Kolvex (в нём незакодированное содержимое, 13 байт). Он "
-                                     "удалён: всё его содержимое есть в самом файле.")
-                          .arg(former));
-    QCOMPARE(kept, QStringLiteral("Рядом с файлом лежит файл «%1» (в нём незакодированное "
-                                  "содержимое, 13 байт), который мог остаться от прерванной "
-                                  "работы Kolvex, но его содержимого нет в самом файле. Kolvex "
-                                  "его не удалял: проверьте его и удалите, если он не нужен.")
-                       .arg(other));
+    const QString kept = QStringLiteral(
+        "Рядом с файлом 1 файл мог остаться от прерванной работы Kolvex, но его содержимого нет в "
+        "самом файле. Kolvex его не удалял: проверьте его и удалите, если он не нужен.");
+    QCOMPARE(messages[0].text, kept + QStringLiteral("\nРядом с файлом 1 файл от прерванной "
+                                                     "работы Kolvex удалён: всё его содержимое "
+                                                     "есть в самом файле."));
+    const QString keptName = QStringLiteral("«%1» (в нём незакодированное содержимое, 13 байт): "
+                                            "оставлен: его содержимого нет в самом файле.")
+                                 .arg(other);
+    QCOMPARE(messages[0].details,
+             keptName + QStringLiteral("\n«%1» (в нём незакодированное содержимое, 13 байт): "
+                                       "удалён.")
+                            .arg(former));
     QVERIFY(!QFile::exists(former));
     QCOMPARE(bytes(other), QByteArray("their version"));
     QCOMPARE(state(), kSealedFile);
@@ -657,8 +660,34 @@ void MainWindowTest::leftoversOfAnInterruptedRunAreToldOf() {
     click("cmdDecrypt");
     QCOMPARE(messages.size(), std::size_t{2});
     QCOMPARE(messages[1].text, kept);
+    QCOMPARE(messages[1].details, keptName);
     QCOMPARE(bytes(path), QByteArray("plain content"));
     QCOMPARE(bytes(other), QByteArray("their version"));
+}
+
+// Many of them: one line for all of a kind, and the names, every one, in the details.
+void MainWindowTest::manyLeftoversAreSummedUp() {
+    const QString path = sealThroughWindow(QStringLiteral("doc"), "plain content", "p");
+    QStringList names;
+    for (int i = 0; i < 51; ++i) {
+        names << file(QStringLiteral(".doc.kolvex-Zz%1Yy").arg(i, 2, 10, QLatin1Char('0')),
+                      "their version");
+    }
+    select(folder->path());
+    select(path);
+    QCOMPARE(messages.size(), std::size_t{1});
+    QCOMPARE(messages[0].text,
+             QStringLiteral("Рядом с файлом 51 файл мог остаться от прерванной работы Kolvex, но "
+                            "его содержимого нет в самом файле. Kolvex его не удалял: проверьте "
+                            "его и удалите, если он не нужен."));
+    QStringList told = messages[0].details.split(QLatin1Char('\n'));
+    told.sort();
+    QCOMPARE(told.size(), names.size());
+    for (int i = 0; i < names.size(); ++i) {
+        QCOMPARE(told[i], QStringLiteral("«%1» (в нём незакодированное содержимое, 13 байт): "
+                                         "оставлен: его содержимого нет в самом файле.")
+                              .arg(names[i]));
+    }
 }
 
 void MainWindowTest::failingSealKeepsFile() {
@@ -748,7 +777,8 @@ void MainWindowTest::browse() {
 void MainWindowTest::browseDialogAcceptsNewName() {
     file(QStringLiteral("Makefile"), "no dot in the name");
     const QString newName = folder->filePath(QStringLiteral("not there yet"));
-    QDir::setCurrent(folder->path());
+    // The dialog starts in the folder of the path in the box.
+    select(folder->filePath(QStringLiteral("Makefile")));
     QString title;
     QStringList filters;
     QStringList listed;
@@ -776,7 +806,6 @@ void MainWindowTest::browseDialogAcceptsNewName() {
     });
     poll->start(20);
     click("cmdBrowse");
-    QDir::setCurrent(QDir::tempPath());
 
     QCOMPARE(title, kTitle);
     QCOMPARE(filters, QStringList({"All files (*.*)"}));
@@ -874,6 +903,41 @@ void MainWindowTest::enterInAPasswordBox() {
     box->setEnabled(true);
     QTest::keyClick(box, Qt::Key_Return);
     QVERIFY(messages.empty());
+}
+
+void MainWindowTest::startedWithAFileTheFirstKeystrokeIsThePassword_data() {
+    QTest::addColumn<QByteArray>("content");
+    QTest::newRow("sealed") << QByteArray("[Kolvex]sealed");
+    QTest::newRow("plain") << QByteArray("plain notes");
+}
+
+// As the command line starts it: the path first, then the window shown; the keys go to whatever
+// has the focus, as the user's would.
+void MainWindowTest::startedWithAFileTheFirstKeystrokeIsThePassword() {
+    QFETCH(QByteArray, content);
+    const QString path = file(QStringLiteral("notes.txt"), content);
+    window = std::make_unique<MainWindow>();
+    window->setPath(path);
+    window->show();
+    window->activateWindow(); // as a window manager gives a started program the focus
+    QVERIFY(QTest::qWaitForWindowActive(window.get()));
+    settle();
+    QTRY_COMPARE(QApplication::focusWidget(), control<QLineEdit>("txtPassword1"));
+    QVERIFY(!control<QLineEdit>("txtFile")->hasSelectedText());
+    for (const char key : {'p', 'w', 'd'}) {
+        QTest::keyClick(window->windowHandle(), key);
+    }
+    QCOMPARE(control<QLineEdit>("txtPassword1")->text(), QStringLiteral("pwd"));
+    QCOMPARE(control<QLineEdit>("txtFile")->text(), path);
+
+    // A path with no file behind it leaves the focus where start-up puts it.
+    window = std::make_unique<MainWindow>();
+    window->setPath(folder->filePath(QStringLiteral("missing")));
+    window->show();
+    window->activateWindow(); // as a window manager gives a started program the focus
+    QVERIFY(QTest::qWaitForWindowActive(window.get()));
+    settle();
+    QCOMPARE(QApplication::focusWidget(), control<QPushButton>("cmdBrowse"));
 }
 
 // A file of 6 GiB without blocks: it reads at memory speed, but sealing it writes for seconds, so
@@ -1045,8 +1109,9 @@ void MainWindowTest::namesThatAreNotUtf8() {
         control<QLineEdit>("txtFile")->setFocus();
         QTest::keyClicks(control<QLineEdit>("txtFile"), shown);
     } else {
-        // Picked in the dialog's list of the folder, where it shows as it does in the path box.
-        QDir::setCurrent(folder->path());
+        // Picked in the dialog's list of the folder, where it shows as it does in the path box;
+        // the dialog starts in the folder of the path in the box.
+        select(folder->filePath(QStringLiteral("elsewhere")));
         bool listed = false;
         auto* poll = new QTimer(window.get());
         connect(poll, &QTimer::timeout, window.get(), [&] {
@@ -1078,7 +1143,6 @@ void MainWindowTest::namesThatAreNotUtf8() {
         });
         poll->start(20);
         click("cmdBrowse");
-        QDir::setCurrent(QDir::tempPath());
         QVERIFY(listed);
     }
     QCOMPARE(control<QLineEdit>("txtFile")->text(), shown);

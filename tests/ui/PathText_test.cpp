@@ -27,6 +27,10 @@ private slots:
         QTest::newRow("four bytes") << QByteArray("\xf0\x9f\x98\x80") << QStringLiteral("😀");
         QTest::newRow("a backslash that reads as an escape")
             << QByteArray("a\\xF2") << QStringLiteral("a\\x5CxF2");
+        QTest::newRow("a newline and a tab")
+            << QByteArray("one\ntwo\tthree\x7f") << QStringLiteral("one\\x0Atwo\\x09three\\x7F");
+        QTest::newRow("a backslash before a control's escape")
+            << QByteArray("a\\x0A") << QStringLiteral("a\\x5Cx0A");
         QTest::newRow("backslashes that do not")
             << QByteArray("a\\x41\\b\\") << QStringLiteral("a\\x41\\b\\");
     }

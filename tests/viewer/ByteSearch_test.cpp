@@ -73,7 +73,7 @@ TEST_F(ByteSearchTest, SearchesTheViewText) {
 
 TEST_F(ByteSearchTest, FindsNothingOnceTheFileChanged) {
     const ViewedFile viewed(file("big.txt").string());
-    std::ofstream(file("big.txt"), std::ios::binary | std::ios::app) << "x";
+    test::fs::resize_file(file("big.txt"), test::fs::file_size(file("big.txt")) - 1);
     EXPECT_EQ(ByteSearch("\xCF\xD0", ByteSearch::Case::Exact).next(viewed, 0, viewed.size()),
               std::nullopt);
     EXPECT_EQ(viewed.state(), ViewedFile::State::Changed);

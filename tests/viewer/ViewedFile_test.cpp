@@ -4,6 +4,7 @@
 #include "viewer/ViewedFile.h"
 
 #include <fstream>
+#include <functional>
 #include <gtest/gtest.h>
 #include <random>
 #include <string>
@@ -103,21 +104,91 @@ TEST_F(ViewedFileTest, ReadsALargeFileBlockByBlockAsIfReadWhole) {
 }
 
 // Once the file has changed, what was read before stays and nothing new is read.
-TEST_F(ViewedFileTest, AppendedToWhileViewedReadsNoNewContent) {
+// A file that only grows, as a log does, is followed: what was there stays, and what was added
+// is read too, whether the file was held whole or is read block by block.
+TEST_F(ViewedFileTest, FollowsAFileThatOnlyGrows) {
+    for (const std::size_t size : {std::size_t{100000}, ViewedFile::kWholeLimit + 12345}) {
+        std::string content = randomBytes(size, 2);
+        test::writeFile(file("log"), content);
+        ViewedFile viewed(file("log").string());
+        const std::string first(viewed.piece(0));
+        for (const std::string& more :
+             {std::string("more\n"), std::string(ViewedFile::kBlockSize, 'm')}) {
+            append(file("log"), more);
+            content += more;
+            EXPECT_EQ(viewed.check(), ViewedFile::State::Intact) << size;
+            EXPECT_TRUE(viewed.grew());
+            EXPECT_FALSE(viewed.held());
+            ASSERT_EQ(viewed.size(), content.size());
+            EXPECT_EQ(viewed.piece(0), first);
+            std::string all(content.size(), '\0');
+            ASSERT_EQ(viewed.read(0, all.data(), all.size()), all.size());
+            EXPECT_TRUE(all == viewTextOf(content)) << size;
+            std::string pieced;
+            while (pieced.size() < content.size()) {
+                const std::string_view piece = viewed.piece(pieced.size());
+                ASSERT_FALSE(piece.empty()) << pieced.size() << " of " << content.size();
+                pieced.append(piece);
+            }
+            EXPECT_TRUE(pieced == all);
+        }
+        // Grown while reading, with no check between: the read follows it too.
+        append(file("log"), "last");
+        content += "last";
+        char last[4] = {};
+        EXPECT_EQ(viewed.read(content.size() - 8 - 4, last, 4), 4u);
+        EXPECT_EQ(viewed.size(), content.size());
+    }
+}
+
+// Rewritten, cut, replaced or deleted: what is held stays, nothing more is read, and the size is
+// the one last followed.
+TEST_F(ViewedFileTest, StopsReadingAFileChangedOtherwise) {
     const std::size_t size = ViewedFile::kWholeLimit + ViewedFile::kBlockSize;
     const std::string content = randomBytes(size, 2);
-    test::writeFile(file("big.bin"), content);
-    ViewedFile viewed(file("big.bin").string());
-    const std::string first(viewed.piece(0));
-    ASSERT_EQ(first, viewTextOf(content).substr(0, ViewedFile::kBlockSize));
-
-    append(file("big.bin"), "more");
-    EXPECT_EQ(viewed.check(), ViewedFile::State::Changed);
-    EXPECT_EQ(viewed.piece(0), first);
-    EXPECT_TRUE(viewed.piece(size - 10).empty());
-    char byte = 0;
-    EXPECT_EQ(viewed.read(size - 10, &byte, 1), 0u);
-    EXPECT_EQ(viewed.size(), size);
+    struct Change {
+        const char* what;
+        std::function<void(const test::fs::path&)> change;
+        ViewedFile::State state;
+    };
+    const auto overwrite = [](const test::fs::path& path, std::size_t at) {
+        std::fstream out(path, std::ios::binary | std::ios::in | std::ios::out);
+        out.seekp(static_cast<std::streamoff>(at));
+        out.put('!');
+    };
+    const Change changes[] = {
+        {"rewritten in place", [&](const auto& path) { overwrite(path, size - 1); },
+         ViewedFile::State::Changed},
+        {"rewritten where held, and grown",
+         [&](const auto& path) {
+             overwrite(path, 10);
+             append(path, "more");
+         },
+         ViewedFile::State::Changed},
+        {"cut", [&](const auto& path) { test::fs::resize_file(path, size - 1); },
+         ViewedFile::State::Changed},
+        {"replaced",
+         [&](const auto& path) {
+             test::writeFile(file("other"), content + "more");
+             test::fs::rename(file("other"), path);
+         },
+         ViewedFile::State::Changed},
+        {"deleted", [](const auto& path) { test::fs::remove(path); }, ViewedFile::State::Gone},
+    };
+    for (const Change& change : changes) {
+        test::writeFile(file("big.bin"), content);
+        ViewedFile viewed(file("big.bin").string());
+        const std::string first(viewed.piece(0));
+        ASSERT_EQ(first, viewTextOf(content).substr(0, ViewedFile::kBlockSize));
+        change.change(file("big.bin"));
+        EXPECT_EQ(viewed.check(), change.state) << change.what;
+        EXPECT_EQ(viewed.piece(0), first) << change.what;
+        EXPECT_TRUE(viewed.piece(size - 10).empty()) << change.what;
+        char byte = 0;
+        EXPECT_EQ(viewed.read(size - 10, &byte, 1), 0u) << change.what;
+        EXPECT_EQ(viewed.size(), size) << change.what;
+        EXPECT_EQ(viewed.heldBytes(), ViewedFile::kBlockSize) << change.what;
+    }
 }
 
 // After a change, the blocks kept are what can be shown: asking for others evicts none of them,
@@ -135,7 +206,7 @@ TEST_F(ViewedFileTest, KeepsWhatItHeldOnceChanged) {
             viewed.piece((block == 1 ? ViewedFile::kCachedBlocks : block) * kBlock).empty());
     }
     EXPECT_EQ(viewed.readableEnd(), size);
-    append(file("big.bin"), "more");
+    test::fs::resize_file(file("big.bin"), size - 1);
     EXPECT_EQ(viewed.check(), ViewedFile::State::Changed);
     EXPECT_EQ(viewed.readableEnd(), (ViewedFile::kCachedBlocks + 1) * kBlock);
     EXPECT_TRUE(viewed.piece(kBlock).empty());
@@ -165,7 +236,7 @@ TEST_F(ViewedFileTest, SeesAChangeThroughTheReadAndThroughThePath) {
     test::writeFile(file("big.bin"), randomBytes(size, 3));
     {
         ViewedFile viewed(file("big.bin").string());
-        append(file("big.bin"), "x");
+        std::fstream(file("big.bin"), std::ios::binary | std::ios::in | std::ios::out).put('!');
         EXPECT_TRUE(viewed.piece(size - 1).empty());
         EXPECT_EQ(viewed.state(), ViewedFile::State::Changed);
     }

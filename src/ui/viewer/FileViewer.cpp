@@ -15,6 +15,7 @@
 #include "ui/viewer/ViewerKeys.h"
 #include "viewer/ViewedText.h"
 #include "words/OutcomeWords.h"
+#include "words/Phrases.h"
 
 #include <QApplication>
 #include <QEventLoop>
@@ -102,6 +103,7 @@ FileViewer::FileViewer(QWidget* caller, const QString& path, std::unique_ptr<Vie
     textView_->setObjectName(QStringLiteral("rtfView"));
     addStartAndEndKeys(*textView_);
     textView_->setViewedText(std::move(text));
+    shownSize_ = textView_->file().size();
     findBar_->hide();
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -194,28 +196,45 @@ void FileViewer::checkFile() {
 }
 
 void FileViewer::showState(ViewedFile::State state) {
+    const ViewedFile& file = textView_->file();
     if (state == ViewedFile::State::Intact) {
+        // Grown since the last look: its new lines are followed.
+        if (file.size() != shownSize_) {
+            shownSize_ = file.size();
+            textView_->followGrowth();
+        }
+        if (file.grew() && !changeNotice_->isVisible()) {
+            changeNotice_->setText(QStringLiteral("Файл дописан другой программой, пока он "
+                                                  "открыт здесь: показано и дописанное."));
+            changeNotice_->show();
+        }
         return;
     }
     fileCheck_.stop();
     const std::string native = pathBytes(path_);
     const QString onlyRead = QStringLiteral(" Показано только прочитанное до изменения; чтобы "
                                             "увидеть новое содержимое, откройте просмотр снова.");
+    QString told;
     switch (state) {
     case ViewedFile::State::Changed:
-        changeNotice_->setText(
-            QStringLiteral("Файл изменён другой программой, пока он открыт здесь.") + onlyRead);
+        told = QStringLiteral("Файл изменён другой программой, пока он открыт здесь.") + onlyRead;
         break;
     case ViewedFile::State::Gone:
-        changeNotice_->setText(QStringLiteral("Файл удалён или переименован, пока он открыт "
-                                              "здесь. Показано только прочитанное раньше."));
+        told = QStringLiteral("Файл удалён или переименован, пока он открыт здесь. Показано "
+                              "только прочитанное раньше.");
         break;
     default:
-        changeNotice_->setText(describeFailure(FileError(FileError::Step::Read, native,
-                                                         textView_->file().readError())) +
-                               QStringLiteral(" Показано только прочитанное раньше."));
+        told = describeFailure(FileError(FileError::Step::Read, native, file.readError())) +
+               QStringLiteral(" Показано только прочитанное раньше.");
         break;
     }
+    // What was never read cannot be shown any more: how much that is.
+    if (!file.held()) {
+        told += QStringLiteral(" Прочитано %1 из %2; остальное недоступно.")
+                    .arg(QString::fromStdString(kolvex::words::dataSize(file.heldBytes())),
+                         QString::fromStdString(kolvex::words::dataSize(file.size())));
+    }
+    changeNotice_->setText(told);
     changeNotice_->show();
 }
 

@@ -4,6 +4,7 @@
 
 #include <QDialog>
 #include <QTimer>
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -18,7 +19,7 @@ class TextView;
 
 // The file viewer: the content of a file as text, shown modally. Ctrl+F opens the search bar,
 // F3 and Shift+F3 find the next and the previous match. A notice above the text says when the
-// file changed (or could not be read) while shown.
+// file grew, changed or could not be read while shown; a file that only grows is followed.
 //
 //   objectName   member
 //   frmView      the window itself
@@ -56,6 +57,7 @@ private:
     void showState(ViewedFile::State state);
 
     QString path_;
+    std::uint64_t shownSize_ = 0; // the file's size at the last look
     TextView* textView_;
     FindBar* findBar_;
     QLabel* changeNotice_;

@@ -130,7 +130,13 @@ void TextView::dropWaiting() {
 }
 
 bool TextView::linesComplete() const {
-    return text_->index().finished();
+    const LineIndex& index = text_->index();
+    return index.finished() && index.scannedBytes() >= file().size();
+}
+
+void TextView::followGrowth() {
+    updateScrollBars();
+    indexTimer_.start();
 }
 
 int TextView::lineCount() const {

@@ -57,6 +57,8 @@ public:
     QString shownRow(int row) const;
     // Whether every line of the text has been found.
     bool linesComplete() const;
+    // The file grew: its new lines are shown as they are found.
+    void followGrowth();
 
     std::uint64_t selectionStart() const;
     std::uint64_t selectionEnd() const;
