@@ -12,6 +12,7 @@
 #include "ui/FileDialog.h"
 #include "ui/FileQuery.h"
 #include "ui/Fonts.h"
+#include "ui/LastWindow.h"
 #include "ui/MessageBox.h"
 #include "ui/PathText.h"
 #include "ui/Twips.h"
@@ -19,7 +20,6 @@
 #include "words/FailureWords.h"
 #include "words/OutcomeWords.h"
 
-#include <QApplication>
 #include <QCloseEvent>
 #include <QDragEnterEvent>
 #include <QDropEvent>
@@ -33,7 +33,6 @@
 #include <QPushButton>
 #include <QShortcut>
 #include <QUrl>
-#include <algorithm>
 #include <cerrno>
 #include <new>
 #include <optional>
@@ -216,6 +215,13 @@ void MainWindow::setPath(const QString& path) {
     pathBox_->setText(path);
 }
 
+void MainWindow::offer(FileAction action) {
+    if (action != FileAction::Fitting) {
+        (action == FileAction::Seal ? encryptButton_ : decryptButton_)->setDefault(true);
+        passwordFocus_ = true;
+    }
+}
+
 std::string MainWindow::selectedPath() const {
     return pathBytes(pathBox_->text());
 }
@@ -278,6 +284,9 @@ void MainWindow::showKind(FileKind kind) {
         passwordBox_->setEnabled(true);
         browseButton_->setEnabled(true);
         viewButton_->setEnabled(true);
+        if (std::exchange(passwordFocus_, false)) {
+            passwordBox_->setFocus();
+        }
     }
     // The work's report, with the controls showing what the work left.
     if (std::optional<Report> report = std::exchange(report_, std::nullopt)) {
@@ -436,12 +445,7 @@ void MainWindow::runOperation(Operation operation, const QString& progressLabel)
     if (closeAsked_) {
         close();
         // Hidden since the close, it no longer ends the program as the last window shown would.
-        const QWidgetList windows = QApplication::topLevelWidgets();
-        if (QApplication::quitOnLastWindowClosed() &&
-            std::none_of(windows.begin(), windows.end(),
-                         [](const QWidget* window) { return window->isVisible(); })) {
-            QCoreApplication::quit();
-        }
+        quitIfNoWindowShows();
         return;
     }
     // Reported with the ordinary pointer back, once the controls show the file's state. A work

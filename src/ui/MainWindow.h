@@ -3,6 +3,7 @@
 #include "container/Classification.h"
 #include "container/Leftovers.h"
 #include "container/Sealing.h"
+#include "ui/FileAction.h"
 
 #include <QTimer>
 #include <QWidget>
@@ -52,6 +53,10 @@ public:
 
     // Puts the path in the path box, as if it had been typed there.
     void setPath(const QString& path);
+
+    // The action the user started Kolvex for: its button is the default, and the first password
+    // box takes the focus once it is enabled.
+    void offer(FileAction action);
 
     // A message for the user after the work: its text and its window's title.
     struct Report {
@@ -122,6 +127,7 @@ private:
     std::optional<Report> report_;   // the work's report, shown once the file's state is known
     BackgroundWork* work_ = nullptr; // the operation running, if any
     bool closeAsked_ = false;        // closed during the work: closes once it has ended
+    bool passwordFocus_ = false;     // the password box takes the focus once it is enabled
 };
 
 } // namespace kolvex::ui

@@ -1,6 +1,8 @@
+#include "ui/BatchWindow.h"
 #include "ui/MainWindow.h"
 #include "ui/PathText.h"
 #include "ui/RussianTranslations.h"
+#include "ui/viewer/FileViewer.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -9,25 +11,36 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
+#include <vector>
 
 namespace {
 
 const QString kHelp = QStringLiteral("help");
 const QString kHelpAll = QStringLiteral("help-all");
 const QString kVersion = QStringLiteral("version");
+const QString kSeal = QStringLiteral("seal");
+const QString kOpen = QStringLiteral("open");
+const QString kView = QStringLiteral("view");
 
-// kolvex [FILE], in the windows' language: Qt's own texts of the parser come from its Russian
-// translations, installed before this runs.
+// kolvex [--seal | --open | --view] [FILE...], in the windows' language: Qt's own texts of the
+// parser come from its Russian translations, installed before this runs.
 void describe(QCommandLineParser& parser) {
     parser.setApplicationDescription(
         QStringLiteral("Кодирует файл паролем и декодирует его снова. С ФАЙЛОМ окно открывается "
                        "с этим файлом в поле «Файл:»."));
     parser.addHelpOption();
     parser.addVersionOption();
+    parser.addOption({kSeal, QStringLiteral("Закодировать ФАЙЛЫ: один — в главном окне, "
+                                            "несколько — в одном окне, один за другим.")});
+    parser.addOption({kOpen, QStringLiteral("Декодировать ФАЙЛЫ, как --seal.")});
+    parser.addOption({kView, QStringLiteral("Показать содержимое ФАЙЛА.")});
     parser.addPositionalArgument(
         QStringLiteral("ФАЙЛ"),
-        QStringLiteral("Файл, который нужно закодировать или декодировать."),
-        QStringLiteral("[ФАЙЛ]"));
+        QStringLiteral("Файл, который нужно закодировать или декодировать; с несколькими "
+                       "файлами каждый кодируется или декодируется, как предлагает его "
+                       "содержимое."),
+        QStringLiteral("[ФАЙЛ...]"));
 }
 
 // Whether the command line only asks for the help or the version, which are printed without
@@ -59,18 +72,27 @@ void reportNoDisplay(QtMsgType type, const QMessageLogContext& context, const QS
     std::fprintf(stderr, "%s\n", qPrintable(message));
 }
 
-// The file as the system gave it, bytes and all: the parser's text of it would lose the bytes of
-// a name that is not UTF-8. The application has taken its own options out of argv by now.
-const char* fileArgument(int argc, char** argv) {
+// The files as the system gave them, bytes and all: the parser's text of them would lose the
+// bytes of a name that is not UTF-8. The application has taken its own options out of argv by now.
+std::vector<std::string> fileArguments(int argc, char** argv) {
+    std::vector<std::string> files;
     bool optionsEnded = false;
     for (int i = 1; i < argc; ++i) {
         if (!optionsEnded && std::strcmp(argv[i], "--") == 0) {
             optionsEnded = true;
         } else if (optionsEnded || argv[i][0] != '-' || argv[i][1] == '\0') {
-            return argv[i];
+            files.emplace_back(argv[i]);
         }
     }
-    return nullptr;
+    return files;
+}
+
+// What the options ask for; two of them at once are refused in main.
+kolvex::ui::FileAction actionAsked(const QCommandLineParser& parser) {
+    if (parser.isSet(kSeal)) {
+        return kolvex::ui::FileAction::Seal;
+    }
+    return parser.isSet(kOpen) ? kolvex::ui::FileAction::Open : kolvex::ui::FileAction::Fitting;
 }
 
 } // namespace
@@ -95,15 +117,36 @@ int main(int argc, char** argv) {
     QCommandLineParser parser;
     describe(parser);
     parser.process(application);
-    if (parser.positionalArguments().size() > 1) {
+    const std::vector<std::string> files = fileArguments(argc, argv);
+    const bool viewing = parser.isSet(kView);
+    const kolvex::ui::FileAction action = actionAsked(parser);
+    if (int(parser.isSet(kSeal)) + int(parser.isSet(kOpen)) + int(viewing) > 1) {
+        std::fputs("kolvex: можно указать только одно из --seal, --open и --view\n", stderr);
+        return 1;
+    }
+    if ((viewing || action != kolvex::ui::FileAction::Fitting) && files.empty()) {
+        std::fputs("kolvex: не указан файл\n", stderr);
+        return 1;
+    }
+    if (viewing && files.size() > 1) {
         std::fputs("kolvex: можно указать только один файл\n", stderr);
         return 1;
     }
 
-    kolvex::ui::MainWindow window;
-    if (const char* file = fileArgument(argc, argv)) {
-        window.setPath(kolvex::ui::shownPath(file));
+    if (viewing) {
+        kolvex::ui::FileViewer::showFile(nullptr, kolvex::ui::shownPath(files.front()));
+        return 0;
     }
+    if (files.size() > 1) {
+        kolvex::ui::BatchWindow batch(action, files);
+        batch.show();
+        return QApplication::exec();
+    }
+    kolvex::ui::MainWindow window;
+    if (!files.empty()) {
+        window.setPath(kolvex::ui::shownPath(files.front()));
+    }
+    window.offer(action);
     window.show();
     return QApplication::exec();
 }
