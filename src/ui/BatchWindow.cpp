@@ -71,8 +71,8 @@ BatchWindow::BatchWindow(FileAction action, std::vector<std::string> paths, QWid
       confirmationBox_(passwordBox(this, "txtPassword2")), progressLabel_(new QLabel(this)),
       progressBar_(new QProgressBar(this)), summary_(new QPlainTextEdit(this)),
       startButton_(new QPushButton(this)),
-      cancelButton_(new QPushButton(QStringLiteral("Отмена"), this)),
-      listing_(new FileQuery(this)), work_(new FileQuery(this)) {
+      cancelButton_(new QPushButton(QStringLiteral("Отмена"), this)), listing_(new FileQuery(this)),
+      work_(new FileQuery(this)) {
     setObjectName(QStringLiteral("frmBatch"));
     setWindowTitle(kTitle);
     setWindowIcon(QIcon(QStringLiteral(":/kolvex/icon.png")));
@@ -104,6 +104,10 @@ BatchWindow::BatchWindow(FileAction action, std::vector<std::string> paths, QWid
     summary_->hide();
     startButton_->setObjectName(QStringLiteral("cmdStart"));
     cancelButton_->setObjectName(QStringLiteral("cmdCancel"));
+    // Enter on a button with the focus presses it, as in a dialog; Enter in a password box
+    // presses «Start».
+    startButton_->setAutoDefault(true);
+    cancelButton_->setAutoDefault(true);
     startButton_->setDefault(true);
 
     auto* layout = new QVBoxLayout(this);
@@ -166,11 +170,13 @@ bool BatchWindow::sealsAny() const {
                        [](const BatchFile& file) { return file.kind == FileKind::Plain; });
 }
 
-void BatchWindow::showListing(std::vector<BatchFile> files, const std::vector<Leftover>& leftovers) {
+void BatchWindow::showListing(std::vector<BatchFile> files,
+                              const std::vector<Leftover>& leftovers) {
     files_ = std::move(files);
     totalBytes_ = 0;
     for (std::size_t i = 0; i < files_.size(); ++i) {
-        fileList_->topLevelItem(static_cast<int>(i))->setText(1, text(words::kindWord(files_[i].kind)));
+        fileList_->topLevelItem(static_cast<int>(i))
+            ->setText(1, text(words::kindWord(files_[i].kind)));
         totalBytes_ += files_[i].size;
     }
     if (action_ == FileAction::Fitting) {
@@ -256,17 +262,16 @@ void BatchWindow::showProgress() {
     }
     if (!progress_->cancelFlag() && current < files_.size()) {
         const BatchFile& file = files_[current];
-        const bool sealing =
-            action_ == FileAction::Seal ||
-            (action_ == FileAction::Fitting && file.kind == FileKind::Plain);
-        progressLabel_->setText(text(words::batchStep(
-            sealing, fileName(file.path).toStdString(), current + 1, files_.size())));
+        const bool sealing = action_ == FileAction::Seal ||
+                             (action_ == FileAction::Fitting && file.kind == FileKind::Plain);
+        progressLabel_->setText(text(words::batchStep(sealing, fileName(file.path).toStdString(),
+                                                      current + 1, files_.size())));
     }
     const std::uint64_t done = std::min(progress_->bytesDone(), totalBytes_);
-    progressBar_->setValue(totalBytes_ == 0 ? 0
-                                            : static_cast<int>(static_cast<double>(done) *
-                                                               kProgressSteps /
-                                                               static_cast<double>(totalBytes_)));
+    progressBar_->setValue(totalBytes_ == 0
+                               ? 0
+                               : static_cast<int>(static_cast<double>(done) * kProgressSteps /
+                                                  static_cast<double>(totalBytes_)));
 }
 
 void BatchWindow::showEnd() {

@@ -75,9 +75,9 @@ private:
 
     FileQuery* listing_;
     FileQuery* work_;
-    QTimer refresh_;                         // shows the progress while the work runs
+    QTimer refresh_;                          // shows the progress while the work runs
     std::shared_ptr<BatchProgress> progress_; // the running work's, if any
-    bool closeAsked_ = false;                // closed during the work: closes once it has ended
+    bool closeAsked_ = false;                 // closed during the work: closes once it has ended
 };
 
 } // namespace kolvex::ui

@@ -68,8 +68,7 @@ FileFate workOnFile(FileAction action, const std::string& path, const std::strin
 } // namespace
 
 std::vector<BatchFile> listBatch(const std::vector<std::string>& paths,
-                                 std::vector<Leftover>& leftovers,
-                                 const std::atomic<bool>& stale) {
+                                 std::vector<Leftover>& leftovers, const std::atomic<bool>& stale) {
     std::vector<BatchFile> files;
     files.reserve(paths.size());
     for (const std::string& path : paths) {
@@ -109,8 +108,8 @@ void runBatch(FileAction action, const std::vector<BatchFile>& files, const std:
         shown.report = [&progress, before, size = file.size](std::uint64_t done,
                                                              std::uint64_t total) {
             progress.advance(before + (total == 0 ? size
-                                                 : static_cast<std::uint64_t>(
-                                                       static_cast<double>(size) * done / total)));
+                                                  : static_cast<std::uint64_t>(
+                                                        static_cast<double>(size) * done / total)));
         };
         FileFate fate;
         try {

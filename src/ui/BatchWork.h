@@ -25,8 +25,7 @@ struct BatchFile {
 // with (told through leftovers), then what it names and its size. Blocks on the file system;
 // stops looking beside the files once stale is set.
 std::vector<BatchFile> listBatch(const std::vector<std::string>& paths,
-                                 std::vector<Leftover>& leftovers,
-                                 const std::atomic<bool>& stale);
+                                 std::vector<Leftover>& leftovers, const std::atomic<bool>& stale);
 
 // What the batch's thread shares with the window: the cancel, how far it has got, each file's
 // fate as it ends.

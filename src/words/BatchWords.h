@@ -47,8 +47,7 @@ FileFate noFile(const std::string& path, const ShowPath& show = pathAsItIs);
 FileFate fateOf(Outcome outcome, const std::string& path, const ShowPath& show = pathAsItIs);
 
 // "Кодирование файла «name» (2 из 3)…", for the file in flight.
-std::string batchStep(bool sealing, const std::string& name, std::size_t number,
-                      std::size_t count);
+std::string batchStep(bool sealing, const std::string& name, std::size_t number, std::size_t count);
 
 // The batch's end: how many files were done, skipped, failed and not reached, each group with
 // its files' notes.
