@@ -74,6 +74,8 @@ BatchWindow::BatchWindow(FileAction action, std::vector<std::string> paths, QWid
       cancelButton_(new QPushButton(QStringLiteral("Отмена"), this)), listing_(new FileQuery(this)),
       work_(new FileQuery(this)) {
     setObjectName(QStringLiteral("frmBatch"));
+    listing_->setObjectName(QStringLiteral("listing"));
+    work_->setObjectName(QStringLiteral("batchWork"));
     setWindowTitle(kTitle);
     setWindowIcon(QIcon(QStringLiteral(":/kolvex/icon.png")));
     setFont(msSansSerif(8.25));

@@ -107,9 +107,11 @@ void runBatch(FileAction action, const std::vector<BatchFile>& files, const std:
         shown.cancel = &progress.cancelFlag();
         shown.report = [&progress, before, size = file.size](std::uint64_t done,
                                                              std::uint64_t total) {
-            progress.advance(before + (total == 0 ? size
-                                                  : static_cast<std::uint64_t>(
-                                                        static_cast<double>(size) * done / total)));
+            progress.advance(before +
+                             (total == 0 ? size
+                                         : static_cast<std::uint64_t>(static_cast<double>(size) *
+                                                                      static_cast<double>(done) /
+                                                                      static_cast<double>(total))));
         };
         FileFate fate;
         try {

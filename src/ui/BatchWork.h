@@ -36,6 +36,8 @@ public:
     void cancel() noexcept { cancel_ = true; }
     const std::atomic<bool>& cancelFlag() const noexcept { return cancel_; }
 
+    // The file in flight, or the last one begun; kNone before the first.
+    static constexpr std::size_t kNone = static_cast<std::size_t>(-1);
     std::size_t current() const noexcept { return current_; }
     std::uint64_t bytesDone() const noexcept { return bytesDone_; }
     std::vector<words::FileFate> fates() const;
@@ -46,7 +48,7 @@ public:
 
 private:
     std::atomic<bool> cancel_{false};
-    std::atomic<std::size_t> current_{0};
+    std::atomic<std::size_t> current_{kNone};
     std::atomic<std::uint64_t> bytesDone_{0};
     mutable std::mutex mutex_;
     std::vector<words::FileFate> fates_;
