@@ -28,7 +28,8 @@ const QString kView = QStringLiteral("view");
 void describe(QCommandLineParser& parser) {
     parser.setApplicationDescription(
         QStringLiteral("Кодирует файл паролем и декодирует его снова. С ФАЙЛОМ окно открывается "
-                       "с этим файлом в поле «Файл:»."));
+                       "с этим файлом в поле «Файл:»; с несколькими файлами одно окно "
+                       "обрабатывает их один за другим."));
     parser.addHelpOption();
     parser.addVersionOption();
     parser.addOption({kSeal, QStringLiteral("Закодировать ФАЙЛЫ: один — в главном окне, "

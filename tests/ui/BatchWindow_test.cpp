@@ -15,10 +15,10 @@
 #include <QTemporaryDir>
 #include <QTreeWidget>
 #include <QtTest>
+#include <fcntl.h>
 #include <filesystem>
 #include <memory>
 #include <string>
-#include <fcntl.h>
 #include <unistd.h>
 #include <vector>
 
@@ -80,8 +80,8 @@ void BatchWindowTest::cleanup() {
 std::string BatchWindowTest::file(const std::string& name, const QByteArray& content) const {
     std::string path = QFile::encodeName(folder->path()).toStdString() + "/" + name;
     const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0 || ::write(fd, content.data(), static_cast<std::size_t>(content.size())) !=
-                      content.size() ||
+    if (fd < 0 ||
+        ::write(fd, content.data(), static_cast<std::size_t>(content.size())) != content.size() ||
         ::close(fd) != 0) {
         qFatal("cannot write %s", path.c_str());
     }
@@ -112,7 +112,8 @@ void BatchWindowTest::open(FileAction action, const std::vector<std::string>& pa
 
 // Once the files have been looked at: the first password box takes the keyboard.
 void BatchWindowTest::listed() const {
-    QTRY_VERIFY_WITH_TIMEOUT(!window->findChild<FileQuery*>(QStringLiteral("listing"))->pending(), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(!window->findChild<FileQuery*>(QStringLiteral("listing"))->pending(),
+                             10000);
     QTRY_COMPARE(window->focusWidget(), control<QLineEdit>("txtPassword1"));
 }
 
@@ -164,7 +165,8 @@ void BatchWindowTest::sealAndOpenWithTheKeyboardAlone() {
     QCOMPARE(summary(), QStringLiteral("Готово: 2 файла.\n\nПропущено: 1 файл.\nФайл «%1/sealed»: "
                                        "уже закодирован, оставлен как есть.")
                             .arg(folder->path()));
-    QCOMPARE(control<QProgressBar>("prgBatch")->value(), control<QProgressBar>("prgBatch")->maximum());
+    QCOMPARE(control<QProgressBar>("prgBatch")->value(),
+             control<QProgressBar>("prgBatch")->maximum());
     QCOMPARE(window->focusWidget(), control<QPushButton>("cmdCancel"));
     press(Qt::Key_Escape);
     QVERIFY(!window->isVisible());
@@ -200,7 +202,8 @@ void BatchWindowTest::eachFileAsItsContentOffers() {
     open(FileAction::Fitting, {plain, sealed, missing});
     listed();
     QVERIFY(control<QLineEdit>("txtPassword2")->isEnabled());
-    QCOMPARE(control<QPushButton>("cmdStart")->text(), QStringLiteral("&Кодировать и декодировать"));
+    QCOMPARE(control<QPushButton>("cmdStart")->text(),
+             QStringLiteral("&Кодировать и декодировать"));
     type(QStringLiteral("p"));
     press(Qt::Key_Tab);
     type(QStringLiteral("p"));
@@ -259,7 +262,8 @@ void BatchWindowTest::aFailureInTheMiddle() {
 // the file in flight is left as it was, and the others are not begun.
 void BatchWindowTest::cancelInTheMiddleOnAFileSystemThatDoesNotAnswer() {
     kolvex::test::SlowFolder share(folder->filePath(QStringLiteral("share")));
-    const std::string first = QFile::encodeName(share.file(QStringLiteral("first"), "first")).toStdString();
+    const std::string first =
+        QFile::encodeName(share.file(QStringLiteral("first"), "first")).toStdString();
     const std::vector<std::string> paths{first, file("second", "second"), file("third", "third")};
     open(FileAction::Seal, paths);
     listed();
@@ -280,9 +284,9 @@ void BatchWindowTest::cancelInTheMiddleOnAFileSystemThatDoesNotAnswer() {
     QCOMPARE(bytes(paths[0]), QByteArray("first"));
     QCOMPARE(bytes(paths[1]), QByteArray("second"));
     QCOMPARE(bytes(paths[2]), QByteArray("third"));
-    QCOMPARE(states(), QStringList({QStringLiteral("прерван, не изменён"),
-                                    QStringLiteral("не обработан"),
-                                    QStringLiteral("не обработан")}));
+    QCOMPARE(states(),
+             QStringList({QStringLiteral("прерван, не изменён"), QStringLiteral("не обработан"),
+                          QStringLiteral("не обработан")}));
     QCOMPARE(summary(),
              QStringLiteral("Прервано, не изменено: 1 файл.\nФайл «%1»: работа прервана, файл не "
                             "изменён.\n\nНе обработано: работа прервана раньше: 2 файла.")
@@ -292,7 +296,8 @@ void BatchWindowTest::cancelInTheMiddleOnAFileSystemThatDoesNotAnswer() {
 // Closed during the work: it hides at once and closes once the file in flight is left as it was.
 void BatchWindowTest::closingDuringTheWork() {
     kolvex::test::SlowFolder share(folder->filePath(QStringLiteral("share")));
-    const std::string first = QFile::encodeName(share.file(QStringLiteral("first"), "first")).toStdString();
+    const std::string first =
+        QFile::encodeName(share.file(QStringLiteral("first"), "first")).toStdString();
     open(FileAction::Seal, {first, file("second", "second")});
     listed();
     share.close(20);
