@@ -14,6 +14,8 @@ out=$(pwd)
 work=$(mktemp -d)
 server=
 trap '[ -z "$server" ] || kill "$server" 2>/dev/null; rm -rf "$work"' EXIT
+# Ended by ctest's timeout: the X server goes too, and with it every window on it.
+trap 'exit 1' INT TERM HUP
 share=$tree/usr/share
 mkdir -p "$work/home/run" "$work/one" "$work/three"
 chmod 700 "$work/home/run"
@@ -51,7 +53,8 @@ sealed() { [ "$(head -c 8 "$1")" = "[Kolvex]" ]; }
 # FOLDER ENTRY SHOT: selects every file of the folder shown, opens the context menu with the Menu
 # key (a right click's menu closes on the release under Xvfb) and chooses the ENTRY-th item. The
 # file manager's own items come first (Open, Open With, Cut, Copy, Delete, Rename), then the
-# actions by name: «Декодировать (Kolvex)» the 7th, «Закодировать (Kolvex)» the 8th.
+# actions by name: «Декодировать (Kolvex)» the 7th, «Закодировать (Kolvex)» the 8th,
+# «Просмотр (Kolvex)» the 9th (on one file only).
 choose() {
     xdotool windowactivate --sync "$manager"
     xdotool key ctrl+l
@@ -97,6 +100,16 @@ check [ "$(cat "$work/one/report 1.txt")" = "one plain file" ]
 xdotool key alt+F4
 noKolvexWindow
 echo "one file opened from the menu"
+
+# «Просмотр (Kolvex)», the 9th on a plain file: the viewer alone, titled with the path.
+choose "$work/one" 9 view-one
+viewer="^Norvane\\(R\\) Kolvex - $work/one/report 1.txt\$"
+until window=$(xdotool search --onlyvisible --name "$viewer" 2>/dev/null | head -n 1) &&
+    [ -n "$window" ]; do sleep 0.2; done
+xdotool windowactivate --sync "$window"
+xdotool key Escape
+while xdotool search --onlyvisible --name "$viewer" >/dev/null 2>&1; do sleep 0.2; done
+echo "one file viewed from the menu"
 
 # Three files: one window for all.
 printf 'first\n' >"$work/three/-dash"
