@@ -9,6 +9,7 @@
 #include "words/LeftoverWords.h"
 #include "words/OutcomeWords.h"
 
+#include <exception>
 #include <new>
 #include <sys/stat.h>
 #include <system_error>
@@ -19,11 +20,6 @@ namespace {
 using words::Fate;
 using words::FileFate;
 
-// A path in a window: bytes that are not UTF-8 shown readably.
-std::string shown(const std::string& path) {
-    return shownPath(path).toStdString();
-}
-
 std::uint64_t sizeOf(const std::string& path) {
     struct stat status {};
     return ::stat(path.c_str(), &status) == 0 ? static_cast<std::uint64_t>(status.st_size) : 0;
@@ -33,15 +29,15 @@ FileFate workOnFile(FileAction action, const std::string& path, const std::strin
                     const Progress& shownProgress) {
     const FileKind kind = classify(path);
     if (kind == FileKind::NoFile) {
-        return words::noFile(path, shown);
+        return words::noFile(path, shownPathText);
     }
     const bool sealing =
         action == FileAction::Seal || (action == FileAction::Fitting && kind == FileKind::Plain);
     if (sealing && kind == FileKind::Sealed) {
-        return words::alreadySealed(path, shown);
+        return words::alreadySealed(path, shownPathText);
     }
     if (!sealing && kind == FileKind::Plain) {
-        return words::notSealed(path, shown);
+        return words::notSealed(path, shownPathText);
     }
     std::vector<Leftover> leftovers;
     Progress progress = shownProgress;
@@ -50,16 +46,17 @@ FileFate workOnFile(FileAction action, const std::string& path, const std::strin
     try {
         fate = words::fateOf(sealing ? sealFile(path, password, SystemClock(), progress)
                                      : openSealedFile(path, password, progress),
-                             path, shown);
+                             path, shownPathText);
     } catch (const FileError& failure) {
-        fate = FileFate{Fate::Failed, words::describeOperationFailure(failure, shown)};
+        fate = FileFate{Fate::Failed, words::describeOperationFailure(failure, shownPathText)};
     } catch (const std::bad_alloc&) {
-        fate = words::fateOf(Outcome::OutOfMemory, path, shown);
+        fate = words::fateOf(Outcome::OutOfMemory, path, shownPathText);
     } catch (const std::system_error& failure) {
         // The work's threads could not be started: nothing was replaced.
         fate = FileFate{Fate::Failed, words::describeStartFailure(failure.code().value())};
     }
-    if (const std::string found = words::describeLeftovers(leftovers, shown); !found.empty()) {
+    if (const std::string found = words::describeLeftovers(leftovers, shownPathText);
+        !found.empty()) {
         fate.note = fate.note.empty() ? found : found + "\n" + fate.note;
     }
     return fate;
@@ -118,6 +115,8 @@ void runBatch(FileAction action, const std::vector<BatchFile>& files, const std:
             fate = workOnFile(action, file.path, password, shown);
         } catch (const std::bad_alloc&) { // even the words could not be had
             fate = FileFate{Fate::Failed, {}};
+        } catch (const std::exception& failure) {
+            fate = words::failedOtherwise(file.path, failure.what(), shownPathText);
         }
         before += file.size;
         progress.advance(before);

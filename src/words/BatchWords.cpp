@@ -74,6 +74,10 @@ FileFate noFile(const std::string& path, const ShowPath& show) {
     return about(Fate::Failed, path, show, "не найден, или это не обычный файл.");
 }
 
+FileFate failedOtherwise(const std::string& path, const std::string& what, const ShowPath& show) {
+    return about(Fate::Failed, path, show, "не удалось обработать: " + what + ".");
+}
+
 FileFate fateOf(Outcome outcome, const std::string& path, const ShowPath& show) {
     switch (outcome) {
     case Outcome::Done:

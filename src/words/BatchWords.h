@@ -43,6 +43,10 @@ FileFate alreadySealed(const std::string& path, const ShowPath& show = pathAsItI
 FileFate notSealed(const std::string& path, const ShowPath& show = pathAsItIs);
 FileFate noFile(const std::string& path, const ShowPath& show = pathAsItIs);
 
+// A file whose work failed in a way no other words tell (what: the failure's own text).
+FileFate failedOtherwise(const std::string& path, const std::string& what,
+                         const ShowPath& show = pathAsItIs);
+
 // The fate of a file whose sealing or opening came to outcome.
 FileFate fateOf(Outcome outcome, const std::string& path, const ShowPath& show = pathAsItIs);
 
