@@ -85,7 +85,6 @@ BatchWindow::BatchWindow(FileAction action, std::vector<std::string> paths, QWid
     fileList_->setObjectName(QStringLiteral("lstFiles"));
     fileList_->setHeaderLabels({QStringLiteral("Файл"), QStringLiteral("Состояние")});
     fileList_->setRootIsDecorated(false);
-    fileList_->setFocusPolicy(Qt::NoFocus);
     fileList_->header()->setSectionResizeMode(0, QHeaderView::Stretch);
     fileList_->header()->setStretchLastSection(false);
     fileList_->header()->setSectionResizeMode(1, QHeaderView::ResizeToContents);
@@ -133,6 +132,7 @@ BatchWindow::BatchWindow(FileAction action, std::vector<std::string> paths, QWid
     setTabOrder(passwordBox_, confirmationBox_);
     setTabOrder(confirmationBox_, startButton_);
     setTabOrder(startButton_, cancelButton_);
+    setTabOrder(cancelButton_, fileList_);
 
     connect(startButton_, &QPushButton::clicked, this, &BatchWindow::onStartClicked);
     connect(cancelButton_, &QPushButton::clicked, this, &BatchWindow::onCancelClicked);

@@ -27,6 +27,7 @@ class FileQuery;
 //
 //   objectName     member
 //   frmBatch       the window itself
+//   lblFiles       its label
 //   lstFiles       fileList_: each file with what it is, then what became of it
 //   lblPassword1   passwordLabel_
 //   txtPassword1   passwordBox_
