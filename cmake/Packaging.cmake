@@ -20,6 +20,21 @@ if(KOLVEX_BUILD_UI)
     DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/mimetypes
     RENAME application-x-kolvex-sealed.svg)
 
+  # The file managers' context menus: seal, open and view with Kolvex. Those that read a
+  # system-wide folder get their files; for those whose menus are the user's own, kolvex-menus
+  # adds the entries to the user's.
+  set(menus ${PROJECT_SOURCE_DIR}/packaging/menus)
+  set(kio ${CMAKE_INSTALL_DATADIR}/kio/servicemenus)
+  install(FILES ${menus}/kio.desktop DESTINATION ${kio} RENAME org.norvane.Kolvex.desktop)
+  install(FILES ${menus}/kio-seal.desktop DESTINATION ${kio} RENAME org.norvane.Kolvex.seal.desktop)
+  foreach(action seal open view)
+    install(FILES ${menus}/${action}.nemo_action DESTINATION ${CMAKE_INSTALL_DATADIR}/nemo/actions
+      RENAME org.norvane.Kolvex.${action}.nemo_action)
+    install(FILES ${menus}/${action}.action.desktop
+      DESTINATION ${CMAKE_INSTALL_DATADIR}/file-manager/actions
+      RENAME org.norvane.Kolvex.${action}.desktop)
+  endforeach()
+  install(PROGRAMS ${menus}/kolvex-menus DESTINATION ${CMAKE_INSTALL_BINDIR})
   # An install into a prefix (cmake --install build --prefix ~/.local) refreshes the databases
   # there that the desktop reads the type, its default application and the icons from, as the
   # triggers do for the package; a staged install (DESTDIR, as cpack makes the package) leaves

@@ -7,29 +7,21 @@
 #include <cerrno>
 
 namespace kolvex::ui {
-namespace {
-
-// A path in a window: bytes that are not UTF-8 shown readably.
-std::string shown(const std::string& path) {
-    return shownPath(path).toStdString();
-}
-
-} // namespace
 
 QString systemReason(int error) {
     return QString::fromStdString(words::systemReason(error));
 }
 
 QString describeFailure(const FileError& failure) {
-    return QString::fromStdString(words::describeFailure(failure, shown));
+    return QString::fromStdString(words::describeFailure(failure, shownPathText));
 }
 
 QString describeOperationFailure(const FileError& failure) {
-    return QString::fromStdString(words::describeOperationFailure(failure, shown));
+    return QString::fromStdString(words::describeOperationFailure(failure, shownPathText));
 }
 
 LeftoverText describeLeftovers(const std::vector<Leftover>& leftovers) {
-    const words::LeftoverNotice notice = words::describeLeftovers(leftovers, shown);
+    const words::LeftoverNotice notice = words::describeLeftovers(leftovers, shownPathText);
     return {QString::fromStdString(notice.summary), QString::fromStdString(notice.names)};
 }
 

@@ -12,6 +12,7 @@
 #include "ui/FileDialog.h"
 #include "ui/FileQuery.h"
 #include "ui/Fonts.h"
+#include "ui/LastWindow.h"
 #include "ui/MessageBox.h"
 #include "ui/PathText.h"
 #include "ui/Twips.h"
@@ -19,7 +20,6 @@
 #include "words/FailureWords.h"
 #include "words/OutcomeWords.h"
 
-#include <QApplication>
 #include <QCloseEvent>
 #include <QDragEnterEvent>
 #include <QDropEvent>
@@ -33,7 +33,6 @@
 #include <QPushButton>
 #include <QShortcut>
 #include <QUrl>
-#include <algorithm>
 #include <cerrno>
 #include <new>
 #include <optional>
@@ -220,6 +219,13 @@ void MainWindow::setPath(const QString& path) {
     pathBox_->setText(path);
     // Given a file, the user's next keys are its password, not a new path.
     passwordFirst_ = true;
+}
+
+void MainWindow::offer(FileAction action) {
+    if (action != FileAction::Fitting) {
+        (action == FileAction::Seal ? encryptButton_ : decryptButton_)->setDefault(true);
+        passwordFirst_ = true;
+    }
 }
 
 std::string MainWindow::selectedPath() const {
@@ -475,12 +481,7 @@ void MainWindow::runOperation(Operation operation, const QString& progressLabel)
     if (closeAsked_) {
         close();
         // Hidden since the close, it no longer ends the program as the last window shown would.
-        const QWidgetList windows = QApplication::topLevelWidgets();
-        if (QApplication::quitOnLastWindowClosed() &&
-            std::none_of(windows.begin(), windows.end(),
-                         [](const QWidget* window) { return window->isVisible(); })) {
-            QCoreApplication::quit();
-        }
+        quitIfNoWindowShows();
         return;
     }
     // Reported with the ordinary pointer back, once the controls show the file's state. A work

@@ -3,6 +3,7 @@
 #include "container/Classification.h"
 #include "container/Leftovers.h"
 #include "container/Sealing.h"
+#include "ui/FileAction.h"
 
 #include <QTimer>
 #include <QWidget>
@@ -53,6 +54,10 @@ public:
     // Puts the path in the path box, as if it had been typed there; once it is known to name a
     // file, the focus goes to the password.
     void setPath(const QString& path);
+
+    // The action the user started Kolvex for: its button is the default, and the first password
+    // box takes the focus once it is enabled.
+    void offer(FileAction action);
 
     // A message for the user after the work: its text and its window's title.
     struct Report {

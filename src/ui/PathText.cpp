@@ -106,6 +106,10 @@ QString shownPath(const std::string& path) {
     return shown;
 }
 
+std::string shownPathText(const std::string& path) {
+    return shownPath(path).toStdString();
+}
+
 std::string pathBytes(const QString& shown) {
     std::string bytes;
     qsizetype i = 0;

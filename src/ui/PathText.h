@@ -11,6 +11,9 @@ namespace kolvex::ui {
 // a text and the text gives back the very bytes.
 QString shownPath(const std::string& path);
 
+// The same text as UTF-8, for the Russian words of src/words (their ShowPath).
+std::string shownPathText(const std::string& path);
+
 // The bytes a shown path stands for: UTF-8, with each "\xNN" that shownPath writes read back as
 // its byte.
 std::string pathBytes(const QString& shown);

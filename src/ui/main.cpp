@@ -1,6 +1,8 @@
+#include "ui/BatchWindow.h"
 #include "ui/MainWindow.h"
 #include "ui/PathText.h"
 #include "ui/RussianTranslations.h"
+#include "ui/viewer/FileViewer.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -9,31 +11,43 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <optional>
+#include <string>
+#include <variant>
+#include <vector>
 
 namespace {
 
 const QString kHelp = QStringLiteral("help");
 const QString kHelpAll = QStringLiteral("help-all");
 const QString kVersion = QStringLiteral("version");
+const QString kSeal = QStringLiteral("seal");
+const QString kOpen = QStringLiteral("open");
+const QString kView = QStringLiteral("view");
 
-// kolvex [FILE], in the windows' language: Qt's own texts of the parser come from its Russian
-// translations, installed before anything is printed. --help-all, which Qt would fill with its
-// own options in English, is --help.
+// kolvex [--seal | --open | --view] [FILE...], in the windows' language: Qt's own texts of the
+// parser come from its Russian translations, installed before anything is printed. --help-all,
+// which Qt would fill with its own options in English, is --help.
 void describe(QCommandLineParser& parser) {
     parser.setApplicationDescription(
         QStringLiteral("Кодирует файл паролем и декодирует его снова. С ФАЙЛОМ окно открывается "
-                       "с этим файлом в поле «Файл:»."));
+                       "с этим файлом в поле «Файл:»; с несколькими файлами одно окно "
+                       "обрабатывает их один за другим."));
     parser.addOption({{QStringLiteral("h"), kHelp},
                       QStringLiteral("Вывод справки по параметрам командной строки.")});
     QCommandLineOption helpAll(kHelpAll);
     helpAll.setFlags(QCommandLineOption::HiddenFromHelp);
     parser.addOption(helpAll);
     parser.addVersionOption();
+    parser.addOption({kSeal, QStringLiteral("Закодировать ФАЙЛЫ: один — в главном окне, "
+                                            "несколько — в одном окне, один за другим.")});
+    parser.addOption({kOpen, QStringLiteral("Декодировать ФАЙЛЫ, как --seal.")});
+    parser.addOption({kView, QStringLiteral("Показать содержимое ФАЙЛА.")});
     parser.addPositionalArgument(
         QStringLiteral("ФАЙЛ"),
-        QStringLiteral("Файл, который нужно закодировать или декодировать."),
-        QStringLiteral("[ФАЙЛ]"));
+        QStringLiteral("Файл, который нужно закодировать или декодировать; с несколькими "
+                       "файлами каждый кодируется или декодируется, как предлагает его "
+                       "содержимое."),
+        QStringLiteral("[ФАЙЛ...]"));
 }
 
 // Qt's own options (-platform xcb, -style=fusion ...), which the application takes out of the
@@ -56,10 +70,32 @@ void acceptQtOptions(QCommandLineParser& parser) {
     }
 }
 
-// The command line judged before any display is looked for: what it asks to print (the help, the
-// version) or what is wrong with it, on the terminal with its exit status; nothing when it asks
-// for the window.
-std::optional<int> answerWithoutWindow(int argc, char** argv) {
+// What the command line asks of the windows.
+struct Asked {
+    kolvex::ui::FileAction action = kolvex::ui::FileAction::Fitting;
+    bool viewing = false;
+};
+
+// What is wrong with the options and files asked for together; null when nothing is.
+const char* mismatch(const QCommandLineParser& parser) {
+    const bool viewing = parser.isSet(kView);
+    const qsizetype files = parser.positionalArguments().size();
+    if (int(parser.isSet(kSeal)) + int(parser.isSet(kOpen)) + int(viewing) > 1) {
+        return "можно указать только одно из --seal, --open и --view";
+    }
+    if ((viewing || parser.isSet(kSeal) || parser.isSet(kOpen)) && files == 0) {
+        return "не указан файл";
+    }
+    if (viewing && files > 1) {
+        return "можно указать только один файл";
+    }
+    return nullptr;
+}
+
+// The command line judged before any display is looked for: what it asks of the windows, or,
+// when it asks to print something (the help, the version) or is wrong, the exit status once that
+// is on the terminal.
+std::variant<Asked, int> judge(int argc, char** argv) {
     QStringList arguments;
     for (int i = 0; i < argc; ++i) {
         arguments.append(QString::fromLocal8Bit(argv[i]));
@@ -67,10 +103,16 @@ std::optional<int> answerWithoutWindow(int argc, char** argv) {
     QCommandLineParser parser;
     describe(parser);
     acceptQtOptions(parser);
-    const bool parsed = parser.parse(arguments);
-    if (parsed && !parser.isSet(kHelp) && !parser.isSet(kHelpAll) && !parser.isSet(kVersion) &&
-        parser.positionalArguments().size() <= 1) {
-        return std::nullopt;
+    if (parser.parse(arguments) && !parser.isSet(kHelp) && !parser.isSet(kHelpAll) &&
+        !parser.isSet(kVersion) && mismatch(parser) == nullptr) {
+        Asked asked;
+        asked.viewing = parser.isSet(kView);
+        if (parser.isSet(kSeal)) {
+            asked.action = kolvex::ui::FileAction::Seal;
+        } else if (parser.isSet(kOpen)) {
+            asked.action = kolvex::ui::FileAction::Open;
+        }
+        return asked;
     }
     // Again with the translations, which need an application: Qt's words in Russian.
     const QCoreApplication terminal(argc, argv);
@@ -88,7 +130,7 @@ std::optional<int> answerWithoutWindow(int argc, char** argv) {
     if (russian.isSet(kVersion)) {
         russian.showVersion(); // ends the process
     }
-    std::fputs("kolvex: можно указать только один файл\n", stderr);
+    std::fprintf(stderr, "kolvex: %s\n", mismatch(russian));
     return 1;
 }
 
@@ -107,18 +149,19 @@ void reportNoDisplay(QtMsgType type, const QMessageLogContext& context, const QS
     std::fprintf(stderr, "%s\n", qPrintable(message));
 }
 
-// The file as the system gave it, bytes and all: the parser's text of it would lose the bytes of
-// a name that is not UTF-8. The application has taken its own options out of argv by now.
-const char* fileArgument(int argc, char** argv) {
+// The files as the system gave them, bytes and all: the parser's text of them would lose the
+// bytes of a name that is not UTF-8. The application has taken its own options out of argv by now.
+std::vector<std::string> fileArguments(int argc, char** argv) {
+    std::vector<std::string> files;
     bool optionsEnded = false;
     for (int i = 1; i < argc; ++i) {
         if (!optionsEnded && std::strcmp(argv[i], "--") == 0) {
             optionsEnded = true;
         } else if (optionsEnded || argv[i][0] != '-' || argv[i][1] == '\0') {
-            return argv[i];
+            files.emplace_back(argv[i]);
         }
     }
-    return nullptr;
+    return files;
 }
 
 } // namespace
@@ -126,9 +169,11 @@ const char* fileArgument(int argc, char** argv) {
 int main(int argc, char** argv) {
     QCoreApplication::setApplicationName(QStringLiteral("kolvex"));
     QCoreApplication::setApplicationVersion(QStringLiteral(KOLVEX_VERSION));
-    if (const std::optional<int> status = answerWithoutWindow(argc, argv)) {
+    const std::variant<Asked, int> judged = judge(argc, argv);
+    if (const int* status = std::get_if<int>(&judged)) {
         return *status;
     }
+    const Asked asked = std::get<Asked>(judged);
 
     const QtMessageHandler usual = qInstallMessageHandler(reportNoDisplay);
     QApplication application(argc, argv);
@@ -136,10 +181,21 @@ int main(int argc, char** argv) {
     QGuiApplication::setDesktopFileName(QStringLiteral("org.norvane.Kolvex"));
     kolvex::ui::installRussianTranslations();
 
-    kolvex::ui::MainWindow window;
-    if (const char* file = fileArgument(argc, argv)) {
-        window.setPath(kolvex::ui::shownPath(file));
+    const std::vector<std::string> files = fileArguments(argc, argv);
+    if (asked.viewing) {
+        kolvex::ui::FileViewer::showFile(nullptr, kolvex::ui::shownPath(files.front()));
+        return 0;
     }
+    if (files.size() > 1) {
+        kolvex::ui::BatchWindow batch(asked.action, files);
+        batch.show();
+        return QApplication::exec();
+    }
+    kolvex::ui::MainWindow window;
+    if (!files.empty()) {
+        window.setPath(kolvex::ui::shownPath(files.front()));
+    }
+    window.offer(asked.action);
     window.show();
     return QApplication::exec();
 }

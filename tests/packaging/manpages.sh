@@ -15,9 +15,9 @@ fail=0
 # The names a Russian page may hold (programs, options, keys, codes, signals, files), one-letter
 # ones (-h, N) aside.
 names=" $(echo CR Ctrl DISPLAY End Enter Esc Escape F1 FIFO Home KOLVEX KOLVEX-CLI Kolvex LF MIT NUL \
-    Norvane PASSWORD SIGHUP SIGTERM Tab WAYLAND_DISPLAY Windows-1251 dev docx help kolvex \
-    kolvex-cli open password-fd password-file printf proc recursive report seal status sys version \
-    zero) "
+    Nautilus Norvane PASSWORD SIGHUP SIGTERM Tab Thunar WAYLAND_DISPLAY Windows-1251 add dev docx \
+    help kolvex kolvex-cli kolvex-menus open password-fd password-file printf proc recursive remove \
+    report seal status sys version view zero) "
 # PAGE EXPECTED-FILE [VARIABLE=VALUE...]: the page man finds and shows, into $work/out.
 show() {
     page=$1 expected=$2

@@ -41,6 +41,7 @@
 
 using kolvex::test::ShownMessage;
 using kolvex::ui::AboutWindow;
+using kolvex::ui::FileAction;
 using kolvex::ui::FileQuery;
 using kolvex::ui::FileViewer;
 using kolvex::ui::MainWindow;
@@ -105,6 +106,8 @@ private slots:
     void enterInAPasswordBox();
     void startedWithAFileTheFirstKeystrokeIsThePassword_data();
     void startedWithAFileTheFirstKeystrokeIsThePassword();
+    void startedForAnAction_data();
+    void startedForAnAction();
     void cancellingASealLeavesTheFileAsItWas();
     void closingDuringTheWorkCancelsItAndThenCloses();
     void namesThatAreNotUtf8_data();
@@ -938,6 +941,36 @@ void MainWindowTest::startedWithAFileTheFirstKeystrokeIsThePassword() {
     QVERIFY(QTest::qWaitForWindowActive(window.get()));
     settle();
     QCOMPARE(QApplication::focusWidget(), control<QPushButton>("cmdBrowse"));
+}
+
+void MainWindowTest::startedForAnAction_data() {
+    QTest::addColumn<int>("action");
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<QString>("button");
+    QTest::newRow("seal") << int(FileAction::Seal) << QByteArray("plain") << "cmdEncrypt";
+    QTest::newRow("open") << int(FileAction::Open) << QByteArray("[Kolvex]x") << "cmdDecrypt";
+}
+
+// Started for sealing or opening a file: the action's button is the default and the first
+// password box takes the focus once the file is known, so that the keyboard alone does it.
+void MainWindowTest::startedForAnAction() {
+    QFETCH(int, action);
+    QFETCH(QByteArray, content);
+    QFETCH(QString, button);
+    window = std::make_unique<MainWindow>();
+    window->setPath(file(QStringLiteral("notes.txt"), content));
+    window->offer(static_cast<FileAction>(action));
+    window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+    settle();
+    QCOMPARE(window->focusWidget(), control<QLineEdit>("txtPassword1"));
+    QStringList defaults;
+    for (const QPushButton* each : window->findChildren<QPushButton*>()) {
+        if (each->isDefault()) {
+            defaults << each->objectName();
+        }
+    }
+    QCOMPARE(defaults, QStringList{button});
 }
 
 // A file of 6 GiB without blocks: it reads at memory speed, but sealing it writes for seconds, so
