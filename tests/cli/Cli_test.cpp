@@ -49,6 +49,15 @@ int exitStatus(int waited) {
         argv.push_back(const_cast<char*>(argument.c_str()));
     }
     argv.push_back(nullptr);
+    // Dropped to another user for a while (Unprivileged), the process is that user wholly here:
+    // one whose real and effective users differ runs undumpable, and the sanitizers' leak check
+    // then fails at its end, changing its status.
+    const uid_t user = ::geteuid();
+    const gid_t group = ::getegid();
+    if ((user != ::getuid() || group != ::getgid()) &&
+        (::setresgid(group, group, group) != 0 || ::setresuid(user, user, user) != 0)) {
+        ::_exit(126);
+    }
     if (::chdir(folder.c_str()) == 0) {
         ::execv(KOLVEX_CLI, argv.data());
     }
