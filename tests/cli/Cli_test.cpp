@@ -102,6 +102,14 @@ public:
         ASSERT_EQ(::write(master_, keys.data(), keys.size()), static_cast<ssize_t>(keys.size()));
     }
 
+    // Answers sealing's two prompts with the password.
+    void sealWith(const std::string& password) {
+        ASSERT_TRUE(waitFor("Пароль: ")) << shown_;
+        type(password + "\n");
+        ASSERT_TRUE(waitFor("Подтверждение пароля: ")) << shown_;
+        type(password + "\n");
+    }
+
     // Whether the terminal shows what is typed, as the program left it.
     bool echoes() const {
         termios settings{};
@@ -341,10 +349,7 @@ TEST_F(CliTest, CtrlCDuringTheWorkLeavesTheFileAsItWas) {
     struct stat before {};
     ASSERT_EQ(::stat(big.c_str(), &before), 0);
     Terminal terminal(dir_, {"seal", "big.bin"});
-    ASSERT_TRUE(terminal.waitFor("Пароль: "));
-    terminal.type("p\n");
-    ASSERT_TRUE(terminal.waitFor("Подтверждение пароля: "));
-    terminal.type("p\n");
+    terminal.sealWith("p");
     ASSERT_TRUE(terminal.waitFor("Кодирование файла «big.bin»…")) << terminal.shown();
     terminal.type("\x03");
     EXPECT_EQ(terminal.finish(), 130) << terminal.shown();
@@ -371,10 +376,7 @@ TEST_F(CliTest, CtrlCDuringABatchLeavesTheFilesInFlightAndTheRestAsTheyWere) {
     writeFile(file("last.txt"), "last");
     arguments.emplace_back("last.txt");
     Terminal terminal(dir_, arguments);
-    ASSERT_TRUE(terminal.waitFor("Пароль: "));
-    terminal.type("p\n");
-    ASSERT_TRUE(terminal.waitFor("Подтверждение пароля: "));
-    terminal.type("p\n");
+    terminal.sealWith("p");
     ASSERT_TRUE(terminal.waitFor("Кодирование: 0 из 41 файла, 0%")) << terminal.shown();
     terminal.type("\x03");
     EXPECT_EQ(terminal.finish(), 130) << terminal.shown();
