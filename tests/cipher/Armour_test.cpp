@@ -275,10 +275,28 @@ INSTANTIATE_TEST_SUITE_P(Simd, UnitArmour,
                              return std::string(simdName(simd.param));
                          });
 
-TEST(Armour, TheBestVersionIsOneThisCpuRuns) {
-    EXPECT_TRUE(cpuSupports(bestSimd()));
-    EXPECT_TRUE(cpuSupports(Simd::Scalar));
-    std::printf("armour and stream run the %s version here\n", simdName(bestSimd()));
+// What runs unless a version is asked for: the widest this CPU runs, giving the scalar bytes.
+TEST(Armour, TheVersionChosenIsTheWidestThisCpuRunsAndGivesTheScalarBytes) {
+    const Simd best = bestSimd();
+    EXPECT_TRUE(cpuSupports(best));
+    for (const Simd wider : {Simd::Ssse3, Simd::Avx2, Simd::Avx512}) {
+        if (wider > best) {
+            EXPECT_FALSE(cpuSupports(wider)) << simdName(wider) << " runs here too";
+        }
+    }
+    std::vector<unsigned char> codes(3 * kUnitCodes + 7);
+    for (std::size_t i = 0; i < codes.size(); ++i) {
+        codes[i] = static_cast<unsigned char>(i * 151 + 7);
+    }
+    std::string chosen(stretchedLength(codes.size()), '\0');
+    std::string scalar(chosen.size(), '\0');
+    stretch(codes.data(), codes.size(), chosen.data());
+    stretch(codes.data(), codes.size(), scalar.data(), Simd::Scalar);
+    EXPECT_EQ(chosen, scalar);
+    std::vector<unsigned char> back(codes.size());
+    EXPECT_TRUE(shrink(chosen.data(), chosen.size(), back.data()));
+    EXPECT_EQ(back, codes);
+    std::printf("armour and stream run the %s version here\n", simdName(best));
 }
 
 } // namespace
