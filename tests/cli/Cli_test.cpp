@@ -1,6 +1,7 @@
 #include "container/Hash.h"
 #include "container/Sealing.h"
 #include "support/SmallDisk.h"
+#include "support/SparseFile.h"
 #include "support/TestFiles.h"
 
 #include <chrono>
@@ -153,14 +154,12 @@ private:
     std::size_t seen_ = 0;
 };
 
-// kolvex-cli from a script: no terminal, the password from a file; what it printed, and how it
-// ended.
 // 1 GiB of zeros after "start", most of it a hole: large enough that its sealing is under way
 // when Ctrl+C comes, without taking the disk.
 void sparse(const fs::path& path) {
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT, 0600);
+    ASSERT_TRUE(makeSparseFile(path.string(), std::uint64_t{1} << 30));
+    const int fd = ::open(path.c_str(), O_WRONLY);
     ASSERT_GE(fd, 0);
-    ASSERT_EQ(::ftruncate(fd, off_t{1} << 30), 0);
     ASSERT_EQ(::pwrite(fd, "start", 5, 0), 5);
     ::close(fd);
 }
@@ -179,6 +178,8 @@ void expectUnchanged(const fs::path& path, const struct stat& before) {
     EXPECT_EQ(std::string(head, 8), std::string("start\0\0\0", 8));
 }
 
+// kolvex-cli from a script: no terminal, the password from a file; what it printed, and how it
+// ended.
 struct Ran {
     int status;
     std::string out;

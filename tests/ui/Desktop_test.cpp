@@ -1,5 +1,6 @@
 #include "support/Modal.h"
 #include "support/ShownMessage.h"
+#include "support/SparseFile.h"
 #include "ui/AboutWindow.h"
 #include "ui/Centring.h"
 #include "ui/FileDialog.h"
@@ -632,11 +633,9 @@ private slots:
         }
         QTemporaryDir folder;
         const QString path = folder.filePath(QStringLiteral("large.bin"));
-        {
-            QFile large(path);
-            QVERIFY(large.open(QIODevice::WriteOnly));
-            QVERIFY(large.resize(qint64{3} << 30)); // sparse: the seal lasts long enough
-        }
+        // Large, so that the seal lasts long enough.
+        QVERIFY(kolvex::test::makeSparseFile(QFile::encodeName(path).toStdString(),
+                                             std::uint64_t{3} << 30));
         kolvex::ui::MainWindow window;
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
@@ -683,11 +682,8 @@ private slots:
         }
         QTemporaryDir folder;
         const QString path = folder.filePath(QStringLiteral("large.bin"));
-        {
-            QFile large(path);
-            QVERIFY(large.open(QIODevice::WriteOnly));
-            QVERIFY(large.resize(qint64{3} << 30)); // sparse: read at memory speed
-        }
+        QVERIFY(kolvex::test::makeSparseFile(QFile::encodeName(path).toStdString(),
+                                             std::uint64_t{3} << 30));
         kolvex::ui::MainWindow window;
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));

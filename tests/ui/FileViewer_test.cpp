@@ -1,6 +1,7 @@
 #include "runtime/CodePage.h"
 #include "support/ShownMessage.h"
 #include "support/SlowFolder.h"
+#include "support/SparseFile.h"
 #include "support/Unprivileged.h"
 #include "ui/Centring.h"
 #include "ui/FileQuery.h"
@@ -514,10 +515,8 @@ private slots:
         }
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("huge.bin"));
-        QFile huge(path);
-        QVERIFY(huge.open(QIODevice::WriteOnly));
-        QVERIFY(huge.resize(qint64{8} << 30)); // sparse: takes no disk space
-        huge.close();
+        QVERIFY(kolvex::test::makeSparseFile(QFile::encodeName(path).toStdString(),
+                                             std::uint64_t{8} << 30));
         const pid_t child = fork();
         QVERIFY(child >= 0);
         if (child == 0) {
@@ -682,10 +681,8 @@ private slots:
     void refusesToCopyAHugeSelection() {
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("huge.bin"));
-        QFile huge(path);
-        QVERIFY(huge.open(QIODevice::WriteOnly));
-        QVERIFY(huge.resize(qint64{300} << 20)); // sparse
-        huge.close();
+        QVERIFY(kolvex::test::makeSparseFile(QFile::encodeName(path).toStdString(),
+                                             std::uint64_t{300} << 20));
         QApplication::clipboard()->setText(QStringLiteral("before"));
         const bool shown = viewWhileShown(path, [&](FileViewer& viewer) {
             kolvex::ui::TextView& view = textArea(viewer);

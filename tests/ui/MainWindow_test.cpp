@@ -1,5 +1,6 @@
 #include "support/ShownMessage.h"
 #include "support/SlowFolder.h"
+#include "support/SparseFile.h"
 #include "support/Unprivileged.h"
 #include "ui/AboutWindow.h"
 #include "ui/FileDialog.h"
@@ -977,9 +978,8 @@ void MainWindowTest::startedForAnAction() {
 // that a cancel when the progress shows comes while the work still writes, however fast it is.
 QString MainWindowTest::largeSparseFile(const QString& name) const {
     QString path = folder->filePath(name);
-    const QByteArray native = QFile::encodeName(path);
-    const int fd = ::open(native.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-    if (fd < 0 || ::ftruncate(fd, off_t{6} << 30) != 0 || ::close(fd) != 0) {
+    if (!kolvex::test::makeSparseFile(QFile::encodeName(path).toStdString(),
+                                      std::uint64_t{6} << 30)) {
         qFatal("cannot make %s", qPrintable(path));
     }
     return path;

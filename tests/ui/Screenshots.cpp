@@ -4,6 +4,7 @@
 // X server with openbox). SUFFIX goes before ".png"; with one (the run at a scale factor of 2)
 // only the main window is taken.
 #include "support/Modal.h"
+#include "support/SparseFile.h"
 #include "ui/AboutWindow.h"
 #include "ui/MainWindow.h"
 #include "ui/RussianTranslations.h"
@@ -167,8 +168,8 @@ int main(int argc, char** argv) {
     // The progress dialog over the main window during a large seal: the whole screen, once a
     // percentage shows; then the seal is cancelled.
     const QString large = documents + QStringLiteral("/большой.bin");
-    const int fd = ::open(QFile::encodeName(large).constData(), O_WRONLY | O_CREAT | O_EXCL, 0600);
-    require(fd >= 0 && ::ftruncate(fd, off_t{3} << 30) == 0 && ::close(fd) == 0,
+    require(kolvex::test::makeSparseFile(QFile::encodeName(large).toStdString(),
+                                         std::uint64_t{3} << 30),
             "cannot make the large file");
     window.setPath(large);
     password->setText(QStringLiteral("p"));
