@@ -344,7 +344,7 @@ void MainWindow::onBrowseClicked() {
 
 void MainWindow::onEncryptClicked() {
     if (passwordBox_->text() != confirmationBox_->text()) {
-        showExclamation(this, QStringLiteral("Пароли не совпадают!"), kTitle);
+        showExclamation(this, QString::fromUtf8(kolvex::words::kPasswordsDiffer), kTitle);
         return;
     }
     runOperation(&MainWindow::seal, QStringLiteral("Кодирование файла «%1»…"));

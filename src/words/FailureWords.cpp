@@ -84,7 +84,7 @@ std::string describeOperationFailure(const FileError& failure, const ShowPath& s
         text += " Новый файл удалить не удалось: он остался под именем " +
                 quoted(show(failure.leftBehind())) + ", удалите его.";
     }
-    return text + " Файл не изменён.";
+    return unchanged(text);
 }
 
 std::string describeUnreadableFolder(const std::string& path, int error) {
@@ -93,7 +93,7 @@ std::string describeUnreadableFolder(const std::string& path, int error) {
 }
 
 std::string describeStartFailure(int error) {
-    return "Не удалось начать работу: " + systemReason(error) + ". Файл не изменён.";
+    return unchanged("Не удалось начать работу: " + systemReason(error) + ".");
 }
 
 } // namespace kolvex::words

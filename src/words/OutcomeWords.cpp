@@ -1,11 +1,9 @@
 #include "words/OutcomeWords.h"
 
+#include "words/Phrases.h"
+
 namespace kolvex::words {
 namespace {
-
-std::string unchanged(const std::string& text) {
-    return text + " Файл не изменён.";
-}
 
 // What would be lost if the work went ahead, and what to do.
 std::string lostWrites(bool several) {

@@ -55,4 +55,8 @@ std::string quoted(const std::string& text) {
     return "«" + text + "»";
 }
 
+std::string unchanged(const std::string& text) {
+    return text + " Файл не изменён.";
+}
+
 } // namespace kolvex::words

@@ -27,4 +27,7 @@ std::string dataSize(std::uint64_t bytes);
 // A name or a path within the quotation marks of Russian text.
 std::string quoted(const std::string& text);
 
+// The text, and then that the file is as it was.
+std::string unchanged(const std::string& text);
+
 } // namespace kolvex::words
