@@ -1,5 +1,6 @@
 #include "container/Hash.h"
 #include "container/Sealing.h"
+#include "support/IdleWriter.h"
 #include "support/SmallDisk.h"
 #include "support/SparseFile.h"
 #include "support/TestFiles.h"
@@ -605,10 +606,7 @@ TEST_F(CliTest, APasswordLineEndsWithLfCrLfOrTheEnd) {
 TEST_F(CliTest, TheTerminalDropsACrBeforeTheLineEnd) {
     writeFile(file("doc.txt"), "content");
     Terminal terminal(dir_, {"seal", "doc.txt"});
-    ASSERT_TRUE(terminal.waitFor("Пароль: ")) << terminal.shown();
-    terminal.type("pw\x16\r\n");
-    ASSERT_TRUE(terminal.waitFor("Подтверждение пароля: ")) << terminal.shown();
-    terminal.type("pw\x16\r\n");
+    terminal.sealWith("pw\x16\r");
     ASSERT_EQ(terminal.finish(), 0) << terminal.shown();
     EXPECT_EQ(openSealedFile(file("doc.txt"), "pw"), Outcome::Done);
     EXPECT_EQ(readFile(file("doc.txt")), "content");
@@ -794,37 +792,11 @@ TEST_F(CliTest, EveryRefusalSaysWhatStandsInTheWay) {
     handOver(file("closed"));
     handOver(file("held.txt"));
     // Another program of the same user holding held.txt open for writing, idle.
-    int ready[2];
-    int release[2];
-    ASSERT_EQ(::pipe(ready), 0);
-    ASSERT_EQ(::pipe(release), 0);
-    const pid_t holder = ::fork();
-    if (holder == 0) {
-        if (::geteuid() == 0 &&
-            (::setgroups(0, nullptr) != 0 || ::setgid(kNobody) != 0 || ::setuid(kNobody) != 0)) {
-            ::_exit(1);
-        }
-        ::prctl(PR_SET_DUMPABLE, 1); // its descriptors as visible as any other program's
-        ::prctl(PR_SET_NAME, "kolvex-writer");
-        const int fd = ::open(file("held.txt").c_str(), O_WRONLY);
-        char byte = fd >= 0 ? 'y' : 'n';
-        (void)::write(ready[1], &byte, 1);
-        (void)::read(release[0], &byte, 1);
-        ::_exit(0);
-    }
-    char byte = 0;
-    ASSERT_EQ(::read(ready[0], &byte, 1), 1);
-    ASSERT_EQ(byte, 'y');
-    const auto stopHolder = [&] {
-        (void)::write(release[1], "x", 1);
-        ::waitpid(holder, nullptr, 0);
-        for (const int fd : {ready[0], ready[1], release[0], release[1]}) {
-            ::close(fd);
-        }
-    };
+    IdleWriter holder(file("held.txt").string(), "kolvex-writer", true);
+    ASSERT_TRUE(holder.holding());
     const Unprivileged nobody;
     if (::faccessat(AT_FDCWD, file("locked.sealed").c_str(), R_OK, AT_EACCESS) == 0) {
-        stopHolder();
+        holder.letGo();
         GTEST_SKIP() << "permission bits cannot be made to apply to this user";
     }
     const std::string longName(300, 'n');
@@ -846,7 +818,7 @@ TEST_F(CliTest, EveryRefusalSaysWhatStandsInTheWay) {
          5,
          "held.txt: Файл занят: его держит открытым для записи программа «kolvex-writer» "
          "(процесс " +
-             std::to_string(holder) + ")"},
+             std::to_string(holder.pid()) + ")"},
     };
     for (const Case& c : cases) {
         std::vector<std::string> arguments{"--password-file", password};
@@ -855,7 +827,7 @@ TEST_F(CliTest, EveryRefusalSaysWhatStandsInTheWay) {
         EXPECT_EQ(result.status, c.status) << c.arguments[0] << " " << c.arguments.back();
         EXPECT_NE(result.err.find(c.words), std::string::npos) << result.err;
     }
-    stopHolder();
+    holder.letGo();
     EXPECT_EQ(readFile(file("held.txt")), "held open");
     ASSERT_EQ(::chmod(file("closed").c_str(), 0700), 0); // its owner's again, to be removed
 }

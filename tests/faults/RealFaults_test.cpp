@@ -8,6 +8,7 @@
 #include "container/Sealing.h"
 #include "files/FileError.h"
 #include "files/LaterClose.h"
+#include "support/IdleWriter.h"
 #include "support/SmallDisk.h"
 #include "support/TestFiles.h"
 
@@ -283,36 +284,18 @@ TEST_F(RealFaultTest, AWriterOfAnotherProcessIsNamedAndOneThatComesLaterStopsThe
     for (const std::string& content : {plain_, sealed_}) {
         const bool sealing = content == plain_;
         writeFile(path, content);
-        int ready[2];
-        int release[2];
-        ASSERT_EQ(::pipe(ready), 0);
-        ASSERT_EQ(::pipe(release), 0);
-        const pid_t holder = ::fork();
-        if (holder == 0) {
-            ::prctl(PR_SET_NAME, "kolvex\x1b[2Jw"); // a terminal's control codes in its name
-            const int fd = ::open(path.c_str(), O_WRONLY);
-            char byte = fd >= 0 ? 'y' : 'n';
-            (void)::write(ready[1], &byte, 1);
-            (void)::read(release[0], &byte, 1);
-            ::_exit(0);
-        }
-        char byte = 0;
-        ASSERT_EQ(::read(ready[0], &byte, 1), 1);
-        ASSERT_EQ(byte, 'y');
+        test::IdleWriter holder(path, "kolvex\x1b[2Jw"); // a terminal's control codes in its name
+        ASSERT_TRUE(holder.holding());
         std::vector<FileWriter> told;
         Progress progress;
         progress.writers = [&told](const std::vector<FileWriter>& writers) { told = writers; };
         const Outcome refused = sealing ? sealFile(path, kPassword, kDriverClock, progress)
                                         : openSealedFile(path, kPassword, progress);
-        (void)::write(release[1], "x", 1);
-        int waited = 0;
-        ::waitpid(holder, &waited, 0);
-        for (const int fd : {ready[0], ready[1], release[0], release[1]}) {
-            ::close(fd);
-        }
+        const pid_t holderPid = holder.pid();
+        holder.letGo();
         EXPECT_EQ(refused, Outcome::OpenForWriting);
         ASSERT_EQ(told.size(), 1u);
-        EXPECT_EQ(told[0].pid, holder);
+        EXPECT_EQ(told[0].pid, holderPid);
         EXPECT_EQ(told[0].program, "kolvex?[2Jw");
         EXPECT_TRUE(sameBytes(readFile(path), content));
 
