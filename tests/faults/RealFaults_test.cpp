@@ -20,7 +20,6 @@
 #include <iostream>
 #include <optional>
 #include <string>
-#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
