@@ -3,6 +3,7 @@
 #include "container/Progress.h"
 #include "container/Sealing.h"
 #include "files/FileError.h"
+#include "files/FolderNames.h"
 #include "runtime/Clock.h"
 #include "ui/PathText.h"
 #include "words/FailureWords.h"
@@ -48,13 +49,18 @@ FileFate workOnFile(FileAction action, const std::string& path, const std::strin
         return words::notSealed(path, shownPathText);
     }
     std::vector<Leftover> leftovers;
+    std::vector<FileWriter> writers;
     Progress progress = shownProgress;
     progress.leftover = [&leftovers](const Leftover& leftover) { leftovers.push_back(leftover); };
+    progress.writers = [&writers](const std::vector<FileWriter>& seen) { writers = seen; };
     FileFate fate;
     try {
-        fate = words::fateOf(sealing ? sealFile(path, password, SystemClock(), progress)
-                                     : openSealedFile(path, password, progress),
-                             path, shownPathText);
+        const Outcome outcome = sealing ? sealFile(path, password, SystemClock(), progress)
+                                        : openSealedFile(path, password, progress);
+        fate = words::fateOf(outcome, path, shownPathText);
+        if (outcome == Outcome::OpenForWriting) { // the programs named, as a single file's are
+            fate.note = words::describeWriters(writers);
+        }
     } catch (const FileError& failure) {
         fate = FileFate{Fate::Failed, words::describeOperationFailure(failure, shownPathText)};
     } catch (const std::bad_alloc&) {
@@ -77,9 +83,10 @@ std::vector<BatchFile> listBatch(const std::vector<std::string>& paths,
                                  std::vector<Leftover>& leftovers, const std::atomic<bool>& stale) {
     std::vector<BatchFile> files;
     files.reserve(paths.size());
+    FolderNames listed; // each folder listed once, however many of its files are given
     for (const std::string& path : paths) {
         if (!stale) {
-            for (Leftover& leftover : tidyLeftovers(path, &stale)) {
+            for (Leftover& leftover : tidyLeftovers(path, &stale, &listed)) {
                 leftovers.push_back(std::move(leftover));
             }
         }
@@ -106,11 +113,13 @@ void BatchProgress::end(std::size_t file, words::FileFate fate) {
 void runBatch(FileAction action, const std::vector<BatchFile>& files, const std::string& password,
               BatchProgress& progress) {
     std::uint64_t before = 0;
+    FolderNames listed; // each folder listed once for the look beside its files
     for (std::size_t i = 0; i < files.size() && !progress.cancelFlag(); ++i) {
         const BatchFile& file = files[i];
         progress.start(i, before);
         Progress shown;
         shown.cancel = &progress.cancelFlag();
+        shown.listed = &listed;
         shown.report = [&progress, before, size = file.size](std::uint64_t done,
                                                              std::uint64_t total) {
             progress.advance(before +
