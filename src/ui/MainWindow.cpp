@@ -314,8 +314,7 @@ void MainWindow::showReason(int error) {
         pathLabel_->setGeometry(designed);
         return;
     }
-    pathLabel_->setText(QStringLiteral("Файл: ") +
-                        QString::fromStdString(kolvex::words::systemReason(error)));
+    pathLabel_->setText(QStringLiteral("Файл: ") + systemReason(error));
     pathLabel_->setGeometry(designed.x(), designed.y(), pathBox_->width(), designed.height());
 }
 

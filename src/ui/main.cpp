@@ -182,7 +182,7 @@ int main(int argc, char** argv) {
     kolvex::ui::installRussianTranslations();
 
     const std::vector<std::string> files = fileArguments(argc, argv);
-    if (asked.viewing) {
+    if (asked.viewing && !files.empty()) {
         kolvex::ui::FileViewer::showFile(nullptr, kolvex::ui::shownPath(files.front()));
         return 0;
     }
