@@ -71,7 +71,8 @@ std::string notSealed(const std::string& path) {
 }
 
 std::string skipped(const std::string& path, bool sealed) {
-    return aboutFile(path, sealed ? " пропущен: он уже закодирован." : " пропущен: он не закодирован.");
+    return aboutFile(path,
+                     sealed ? " пропущен: он уже закодирован." : " пропущен: он не закодирован.");
 }
 
 std::string interruptedWork(const std::string& path) {

@@ -19,8 +19,8 @@ WorkReport reportOfWork(const FileWork& work, Progress progress, const ShowPath&
     try {
         const Outcome outcome = work(progress);
         report.outcome = outcome;
-        report.text = outcome == Outcome::OpenForWriting ? describeWriters(writers)
-                                                         : outcomeText(outcome);
+        report.text =
+            outcome == Outcome::OpenForWriting ? describeWriters(writers) : outcomeText(outcome);
     } catch (const FileError& failure) {
         report.text = describeOperationFailure(failure, show);
         report.namesFile = true;

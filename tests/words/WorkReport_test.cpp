@@ -1,7 +1,6 @@
-#include "words/WorkReport.h"
-
 #include "files/FileError.h"
 #include "words/OutcomeWords.h"
+#include "words/WorkReport.h"
 
 #include <atomic>
 #include <cerrno>
@@ -27,8 +26,8 @@ std::string bracketed(const std::string& path) {
     return "[" + path + "]";
 }
 
-const Leftover kLeftover{"/home/user/.report.docx.kolvex-new", Leftover::Fate::Removed, true,
-                         true, 2048, 0};
+const Leftover kLeftover{
+    "/home/user/.report.docx.kolvex-new", Leftover::Fate::Removed, true, true, 2048, 0};
 
 struct Case {
     const char* name;
@@ -112,9 +111,8 @@ TEST(WorkReport, theWorkGetsTheProgressItIsGiven) {
 
 // A failure no words are kept for is the caller's to tell: it passes.
 TEST(WorkReport, anotherExceptionPasses) {
-    EXPECT_THROW(words::reportOfWork([](const Progress&) -> Outcome {
-                     throw std::runtime_error("unforeseen");
-                 },
-                                     Progress()),
-                 std::runtime_error);
+    EXPECT_THROW(
+        words::reportOfWork(
+            [](const Progress&) -> Outcome { throw std::runtime_error("unforeseen"); }, Progress()),
+        std::runtime_error);
 }
