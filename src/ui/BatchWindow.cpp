@@ -149,7 +149,7 @@ bool BatchWindow::sealsAny() const {
         return action_ == FileAction::Seal;
     }
     return std::any_of(files_.begin(), files_.end(),
-                       [](const BatchFile& file) { return file.kind == FileKind::Plain; });
+                       [](const BatchFile& file) { return seals(FileAction::Fitting, file.kind); });
 }
 
 void BatchWindow::showListing(std::vector<BatchFile> files,

@@ -44,6 +44,12 @@ QLineEdit* passwordBox(QWidget* window, const char* name) {
     return box;
 }
 
+QLineEdit* passwordBox(QWidget* window, const char* name, const QRect& geometry) {
+    QLineEdit* box = passwordBox(window, name);
+    box->setGeometry(geometry);
+    return box;
+}
+
 QLabel* picture(QWidget* window, const char* name, const QString& artworkName,
                 const QRect& geometry) {
     auto* control = new QLabel(window);

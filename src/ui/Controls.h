@@ -36,6 +36,7 @@ QLabel* label(QWidget* window, const char* name, const QString& caption, QWidget
 
 // A box whose text shows as stars, in the large font the password boxes have always had.
 QLineEdit* passwordBox(QWidget* window, const char* name);
+QLineEdit* passwordBox(QWidget* window, const char* name, const QRect& geometry);
 
 // One of the form's pictures, in its sunken frame.
 QLabel* picture(QWidget* window, const char* name, const QString& artworkName,

@@ -38,12 +38,6 @@
 namespace kolvex::ui {
 namespace {
 
-QLineEdit* passwordBox(QWidget* window, const char* name, const QRect& geometry) {
-    QLineEdit* box = ui::passwordBox(window, name);
-    box->setGeometry(geometry);
-    return box;
-}
-
 QRect pathLabelRect() {
     return twipsRect(2280, 120, 1755, 195);
 }
