@@ -4,7 +4,6 @@
 #include "container/Classification.h"
 #include "container/Leftovers.h"
 #include "container/Sealing.h"
-#include "files/FileError.h"
 #include "files/LastName.h"
 #include "runtime/Clock.h"
 #include "words/CliWords.h"
@@ -97,9 +96,7 @@ void tellLeftovers(const words::LeftoverNotice& notice) {
 ExitStatus kindRefusal(Work work, const std::string& path, const Classification& found) {
     // A path that could not be followed, or a file that cannot be read: the system's reason.
     if (found.error != 0) {
-        const auto step =
-            found.kind == FileKind::Unreadable ? FileError::Step::Open : FileError::Step::Resolve;
-        tell(words::describeFailure(FileError(step, path, found.error)));
+        tell(words::describeUnclassified(path, found));
         return FileFailed;
     }
     if (found.kind == FileKind::NoFile) {
@@ -117,7 +114,11 @@ ExitStatus kindRefusal(Work work, const std::string& path, const Classification&
 ExitStatus tellOutcome(Work work, const std::string& path, const words::WorkReport& report) {
     tellLeftovers(report.leftovers);
     if (!report.outcome) {
-        tell(report.namesFile ? report.text : path + ": " + report.text);
+        if (report.namesFile) {
+            tell(report.text);
+        } else {
+            tellAbout(path, report.text);
+        }
         return FileFailed;
     }
     switch (*report.outcome) {

@@ -2,7 +2,6 @@
 
 #include "container/Progress.h"
 #include "container/Sealing.h"
-#include "files/FileError.h"
 #include "files/FolderNames.h"
 #include "runtime/Clock.h"
 #include "ui/PathText.h"
@@ -29,10 +28,7 @@ FileFate workOnFile(FileAction action, const std::string& path, const std::strin
     const FileKind kind = found.kind;
     // A path that could not be followed, or a file that cannot be read: the system's reason.
     if (found.error != 0) {
-        const auto step =
-            kind == FileKind::Unreadable ? FileError::Step::Open : FileError::Step::Resolve;
-        return FileFate{Fate::Failed,
-                        words::describeFailure(FileError(step, path, found.error), shownPathText)};
+        return FileFate{Fate::Failed, words::describeUnclassified(path, found, shownPathText)};
     }
     if (kind == FileKind::NoFile) {
         return words::noFile(path, shownPathText);

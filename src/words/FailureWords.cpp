@@ -67,6 +67,12 @@ std::string describeFailure(const FileError& failure, const ShowPath& show) {
            ".";
 }
 
+std::string describeUnclassified(const std::string& path, const Classification& found,
+                                 const ShowPath& show) {
+    const Step step = found.kind == FileKind::Unreadable ? Step::Open : Step::Resolve;
+    return describeFailure(FileError(step, path, found.error), show);
+}
+
 std::string describeOperationFailure(const FileError& failure, const ShowPath& show) {
     std::string text = describeFailure(failure, show);
     if (failure.step() == Step::RemoveFormer) {

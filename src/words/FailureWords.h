@@ -1,5 +1,6 @@
 #pragma once
 
+#include "container/Classification.h"
 #include "files/FileError.h"
 #include "words/SystemReason.h"
 
@@ -18,6 +19,11 @@ inline constexpr const char* kNotFound = "не найден, или это не 
 
 // "Не удалось прочитать файл «path»: нет места на диске." from a failed file operation.
 std::string describeFailure(const FileError& failure, const ShowPath& show = pathAsItIs);
+
+// A path that could not be followed, or a file there that cannot be read (found.error set): the
+// system's reason.
+std::string describeUnclassified(const std::string& path, const Classification& found,
+                                 const ShowPath& show = pathAsItIs);
 
 // The message for a sealing or opening that failed: what failed, a file it left beside the path,
 // and what the file holds now.
