@@ -1,7 +1,7 @@
 #include "cli/BatchWork.h"
 
 #include "cli/Interrupts.h"
-#include "words/Phrases.h"
+#include "words/CliWords.h"
 
 #include <algorithm>
 #include <chrono>
@@ -23,8 +23,6 @@ namespace {
 constexpr std::size_t kInFlight = 16;
 // How far the workers may run ahead of what has been said, so that the words kept stay few.
 constexpr std::size_t kAhead = 4 * kInFlight;
-// "из 1 файла", "из 2 файлов", "из 5 файлов".
-constexpr words::NounForms kOfFiles{"файла", "файлов", "файлов"};
 // How often the batch's line is drawn again while a file is worked on.
 constexpr std::chrono::milliseconds kLineEvery{200};
 
@@ -44,8 +42,7 @@ std::uint64_t sizeOf(const std::string& path) {
 class BatchLine {
 public:
     BatchLine(Work work, const std::vector<std::string>& files)
-        : shown_(isatty(STDERR_FILENO) == 1),
-          label_(work == Work::Seal ? "Кодирование: " : "Декодирование: ") {
+        : shown_(isatty(STDERR_FILENO) == 1), sealing_(work == Work::Seal) {
         if (shown_) {
             for (const std::string& file : files) {
                 sizes_.push_back(sizeOf(file));
@@ -72,16 +69,15 @@ public:
         }
         const int percent =
             total_ == 0 ? 100 : static_cast<int>(std::min(bytesDone, total_) * 100 / total_);
-        std::fprintf(stderr, "\r\033[K%s%s из %s, %d%%", label_.c_str(),
-                     words::groupedDigits(filesDone).c_str(),
-                     words::counted(sizes_.size(), kOfFiles).c_str(), percent);
+        std::fprintf(stderr, "\r\033[K%s",
+                     words::batchLine(sealing_, filesDone, sizes_.size(), percent).c_str());
         std::fflush(stderr);
         drawn_ = true;
     }
 
 private:
     bool shown_;
-    std::string label_;
+    bool sealing_;
     std::vector<std::uint64_t> sizes_;
     std::uint64_t total_ = 0;
     bool drawn_ = false;

@@ -3,7 +3,7 @@
 #include "cli/Interrupts.h"
 #include "cli/PasswordLine.h"
 #include "runtime/Wipe.h"
-#include "words/FailureWords.h"
+#include "words/CliWords.h"
 #include "words/OutcomeWords.h"
 #include "words/PasswordWords.h"
 
@@ -18,8 +18,7 @@ namespace kolvex::cli {
 namespace {
 
 PasswordProblem unreadable(const std::string& where, int error) {
-    return {Usage,
-            "Не удалось прочитать пароль из " + where + ": " + words::systemReason(error) + "."};
+    return {Usage, words::passwordUnreadable(where, error)};
 }
 
 // The password of the line read from where; refused, and wiped, when the read failed, when it
@@ -48,8 +47,7 @@ class Terminal {
 public:
     Terminal() : fd_(::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC)) {
         if (fd_ < 0) {
-            throw PasswordProblem{Usage, "Нет терминала, на котором можно спросить пароль: "
-                                         "укажите --password-file или --password-fd."};
+            throw PasswordProblem{Usage, words::kNoTerminal};
         }
     }
     ~Terminal() { ::close(fd_); }
@@ -77,7 +75,7 @@ public:
             clearPrompt();
         }
         say("\n");
-        return passwordOf(read, error, line, "терминала");
+        return passwordOf(read, error, line, words::kFromTerminal);
     }
 
 private:
@@ -103,27 +101,26 @@ std::string readPassword(const PasswordSource& source, bool confirm) {
     case PasswordSource::Kind::File: {
         const int fd = ::open(source.file.c_str(), O_RDONLY | O_CLOEXEC);
         if (fd < 0) {
-            throw unreadable("файла «" + source.file + "»", errno);
+            throw unreadable(words::fromFile(source.file), errno);
         }
         struct Closer {
             int fd;
             ~Closer() { ::close(fd); }
         } closer{fd};
-        return fromDescriptor(fd, false, "файла «" + source.file + "»");
+        return fromDescriptor(fd, false, words::fromFile(source.file));
     }
     case PasswordSource::Kind::Descriptor:
-        return fromDescriptor(source.descriptor, true,
-                              "дескриптора " + std::to_string(source.descriptor));
+        return fromDescriptor(source.descriptor, true, words::fromDescriptor(source.descriptor));
     case PasswordSource::Kind::Terminal:
         break;
     }
     Terminal terminal;
-    std::string password = terminal.ask("Пароль: ");
+    std::string password = terminal.ask(words::kPasswordPrompt);
     if (confirm) {
         std::string confirmation;
         const WipeOnExit wipeConfirmation(confirmation);
         try {
-            confirmation = terminal.ask("Подтверждение пароля: ");
+            confirmation = terminal.ask(words::kConfirmationPrompt);
         } catch (const PasswordProblem&) {
             wipe(password);
             throw;

@@ -7,6 +7,7 @@
 #include "cli/Interrupts.h"
 #include "cli/Password.h"
 #include "runtime/Wipe.h"
+#include "words/CliWords.h"
 #include "words/FailureWords.h"
 
 #include <charconv>
@@ -25,20 +26,6 @@ namespace {
 
 using namespace kolvex::cli;
 
-constexpr const char* kUsage =
-    "Использование: kolvex-cli [--password-file ФАЙЛ | --password-fd N] seal|open|status ФАЙЛ...\n"
-    "               kolvex-cli [--password-file ФАЙЛ | --password-fd N] -r seal|open|status "
-    "ПАПКА...\n"
-    "  seal     закодировать файлы паролем (пароль спрашивается дважды)\n"
-    "  open     декодировать закодированные файлы\n"
-    "  status   сказать о каждом файле, закодирован ли он\n"
-    "  -r, --recursive  все обычные файлы в папках и их подпапках; при кодировании\n"
-    "                   закодированные пропускаются, при декодировании — незакодированные\n"
-    "Пароль спрашивается на терминале без отображения, если не указан\n"
-    "  --password-file ФАЙЛ  пароль — первая строка файла\n"
-    "  --password-fd N       пароль — первая строка, прочитанная из дескриптора N\n"
-    "Коды завершения перечислены в kolvex-cli(1).\n";
-
 struct Arguments {
     std::string command;
     std::vector<std::string> files; // or folders, with recursive
@@ -47,7 +34,7 @@ struct Arguments {
 };
 
 int usageError(const std::string& what) {
-    std::fprintf(stderr, "kolvex-cli: %s\n%s", what.c_str(), kUsage);
+    std::fprintf(stderr, "kolvex-cli: %s\n%s", what.c_str(), kolvex::words::kCliUsage);
     return Usage;
 }
 
@@ -80,7 +67,7 @@ std::variant<Arguments, int> parse(int argc, char** argv) {
             continue;
         }
         if (argument == "--help" || argument == "-h") {
-            std::fputs(kUsage, stdout);
+            std::fputs(kolvex::words::kCliUsage, stdout);
             return Success;
         }
         if (argument == "-r" || argument == "--recursive") {
@@ -95,7 +82,7 @@ std::variant<Arguments, int> parse(int argc, char** argv) {
         const std::size_t equals = argument.find('=');
         const std::string_view name = argument.substr(0, equals);
         if (name != "--password-file" && name != "--password-fd") {
-            return usageError("неизвестный параметр «" + std::string(argument) + "»");
+            return usageError(kolvex::words::unknownOption(std::string(argument)));
         }
         std::string_view value;
         if (equals != std::string_view::npos) {
@@ -103,10 +90,10 @@ std::variant<Arguments, int> parse(int argc, char** argv) {
         } else if (i + 1 < argc) {
             value = argv[++i];
         } else {
-            return usageError("после " + std::string(name) + " нужно значение");
+            return usageError(kolvex::words::valueMissing(std::string(name)));
         }
         if (sourceGiven) {
-            return usageError("пароль можно взять только из одного места");
+            return usageError(kolvex::words::kOnePasswordSource);
         }
         sourceGiven = true;
         if (name == "--password-file") {
@@ -114,17 +101,17 @@ std::variant<Arguments, int> parse(int argc, char** argv) {
         } else if (const std::optional<int> fd = descriptorNumber(value)) {
             arguments.password = {PasswordSource::Kind::Descriptor, {}, *fd};
         } else {
-            return usageError("«" + std::string(value) + "» — не номер дескриптора");
+            return usageError(kolvex::words::notADescriptor(std::string(value)));
         }
     }
     if (arguments.command != "seal" && arguments.command != "open" &&
         arguments.command != "status") {
         return usageError(arguments.command.empty()
-                              ? std::string("не указано, что делать")
-                              : "неизвестная команда «" + arguments.command + "»");
+                              ? std::string(kolvex::words::kNoCommand)
+                              : kolvex::words::unknownCommand(arguments.command));
     }
     if (arguments.files.empty()) {
-        return usageError("не указан ни один файл");
+        return usageError(kolvex::words::kNoFileGiven);
     }
     return arguments;
 }

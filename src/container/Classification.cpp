@@ -33,4 +33,12 @@ Classification classify(const std::string& path) {
     }
 }
 
+bool seals(FileAction action, FileKind kind) {
+    return action == FileAction::Seal || (action == FileAction::Fitting && kind == FileKind::Plain);
+}
+
+bool unfit(FileAction action, FileKind kind) {
+    return seals(action, kind) ? kind == FileKind::Sealed : kind == FileKind::Plain;
+}
+
 } // namespace kolvex

@@ -21,6 +21,21 @@ struct Classification {
     int error = 0;
 };
 
+// What is asked of a file: to seal it, to open it, or what its content offers (a plain file
+// sealed, a sealed one opened).
+enum class FileAction {
+    Fitting,
+    Seal,
+    Open,
+};
+
+// Whether a file of the kind is sealed, rather than opened, when the action is asked of it.
+bool seals(FileAction action, FileKind kind);
+
+// Whether the action is the wrong one for a file of the kind: a sealed file to seal, a plain one
+// to open. A path that names neither is not unfit: it names no file to work on.
+bool unfit(FileAction action, FileKind kind);
+
 // No file for an empty path, a path holding a NUL (the system would end it there and name
 // another file), and anything that is not a regular file after following links. A regular file's
 // first 8 bytes decide between plain and sealed. Never throws.

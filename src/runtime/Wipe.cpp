@@ -1,6 +1,7 @@
 #include "runtime/Wipe.h"
 
 #include <string.h>
+#include <utility>
 
 namespace kolvex {
 
@@ -9,6 +10,15 @@ void wipe(std::string& text) noexcept {
     text.resize(text.capacity());
     explicit_bzero(text.data(), text.size());
     text.clear();
+}
+
+std::shared_ptr<std::string> sharedWiped(std::string&& text) {
+    std::shared_ptr<std::string> shared(new std::string(std::move(text)), [](std::string* held) {
+        wipe(*held);
+        delete held; // NOLINT(cppcoreguidelines-owning-memory): the deleter of a shared_ptr
+    });
+    wipe(text);
+    return shared;
 }
 
 } // namespace kolvex

@@ -1,7 +1,8 @@
 #include "ui/AboutWindow.h"
 
 #include "ui/Artwork.h"
-#include "ui/Fonts.h"
+#include "ui/Controls.h"
+#include "ui/FailureText.h"
 #include "ui/Twips.h"
 #include "ui/X11Hints.h"
 
@@ -18,10 +19,8 @@ const QColor kNavy(0, 0, 128);
 
 QLabel* makeLabel(QWidget* parent, const char* name, const QString& text, QRect geometry,
                   qreal points, Qt::Alignment alignment, const QColor& colour) {
-    auto* label = new QLabel(text, parent);
-    label->setObjectName(QLatin1String(name));
-    label->setGeometry(geometry);
-    label->setFont(msSansSerif(points, true));
+    auto* label = place<QLabel>(parent, name, geometry, points, true);
+    label->setText(text);
     label->setAlignment(alignment);
     QPalette palette = label->palette();
     palette.setColor(QPalette::WindowText, colour);
@@ -69,8 +68,8 @@ AboutWindow::AboutWindow() : QWidget(nullptr, Qt::Dialog | Qt::FramelessWindowHi
     picture_->setPixmap(artwork(QStringLiteral("icon"), devicePixelRatioF()));
 
     const QColor text = palette().color(QPalette::WindowText);
-    nameLabel_ = makeLabel(this, "Label1", QStringLiteral("Norvane(R) Kolvex"),
-                           twipsRect(840, 240, 3015, 255), 9.75, Qt::AlignCenter, kNavy);
+    nameLabel_ = makeLabel(this, "Label1", programTitle(), twipsRect(840, 240, 3015, 255), 9.75,
+                           Qt::AlignCenter, kNavy);
     purposeLabel_ =
         makeLabel(this, "Label2",
                   QStringLiteral("Программа предназначена для шифрования - дешифрования "
@@ -81,7 +80,7 @@ AboutWindow::AboutWindow() : QWidget(nullptr, Qt::Dialog | Qt::FramelessWindowHi
         makeLabel(this, "Label3", QStringLiteral("Бесплатная программа для всех."),
                   twipsRect(120, 1320, 4095, 255), 8.25, Qt::AlignLeft | Qt::AlignTop, kNavy);
     yearLabel_ =
-        makeLabel(this, "Label4", QStringLiteral("Norvane(R) Kolvex, 2026"),
+        makeLabel(this, "Label4", programTitle() + QStringLiteral(", 2026"),
                   twipsRect(720, 1560, 2895, 255), 8.25, Qt::AlignHCenter | Qt::AlignTop, kNavy);
 }
 

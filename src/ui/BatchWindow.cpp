@@ -1,6 +1,8 @@
 #include "ui/BatchWindow.h"
 
+#include "files/LastName.h"
 #include "runtime/Wipe.h"
+#include "ui/Controls.h"
 #include "ui/FailureText.h"
 #include "ui/FileQuery.h"
 #include "ui/Fonts.h"
@@ -13,7 +15,6 @@
 #include "words/OutcomeWords.h"
 
 #include <QCloseEvent>
-#include <QFileInfo>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -33,32 +34,11 @@
 namespace kolvex::ui {
 namespace {
 
-const QString kTitle = QString::fromUtf8(words::kTitle);
 constexpr int kRefreshMs = 100;
 constexpr int kProgressSteps = 1000;
 
 QString text(const std::string& words) {
     return QString::fromStdString(words);
-}
-
-QLineEdit* passwordBox(QWidget* window, const char* name) {
-    auto* box = new QLineEdit(window);
-    box->setObjectName(QString::fromLatin1(name));
-    box->setEchoMode(QLineEdit::Password);
-    box->setFont(msSansSerif(12));
-    box->setStyleSheet(QStringLiteral("lineedit-password-character: 42"));
-    return box;
-}
-
-QLabel* label(QWidget* window, const char* name, const QString& caption, QWidget* buddy) {
-    auto* control = new QLabel(caption, window);
-    control->setObjectName(QString::fromLatin1(name));
-    control->setBuddy(buddy);
-    return control;
-}
-
-QString fileName(const std::string& path) {
-    return QFileInfo(shownPath(path)).fileName();
 }
 
 } // namespace
@@ -76,7 +56,7 @@ BatchWindow::BatchWindow(FileAction action, std::vector<std::string> paths, QWid
     setObjectName(QStringLiteral("frmBatch"));
     listing_->setObjectName(QStringLiteral("listing"));
     work_->setObjectName(QStringLiteral("batchWork"));
-    setWindowTitle(kTitle);
+    setWindowTitle(programTitle());
     setWindowIcon(QIcon(QStringLiteral(":/kolvex/icon.png")));
     setFont(msSansSerif(8.25));
     // Of fixed size, as every window of Kolvex but the file dialog.
@@ -169,7 +149,7 @@ bool BatchWindow::sealsAny() const {
         return action_ == FileAction::Seal;
     }
     return std::any_of(files_.begin(), files_.end(),
-                       [](const BatchFile& file) { return file.kind == FileKind::Plain; });
+                       [](const BatchFile& file) { return seals(FileAction::Fitting, file.kind); });
 }
 
 void BatchWindow::showListing(std::vector<BatchFile> files,
@@ -200,22 +180,18 @@ void BatchWindow::showListing(std::vector<BatchFile> files,
     startButton_->setEnabled(true);
     passwordBox_->setFocus();
     if (const LeftoverText told = describeLeftovers(leftovers); !told.summary.isEmpty()) {
-        showExclamation(this, told.summary, kTitle, told.names);
+        showExclamation(this, told.summary, programTitle(), told.names);
     }
 }
 
 void BatchWindow::onStartClicked() {
     if (confirmationBox_->isEnabled() && passwordBox_->text() != confirmationBox_->text()) {
-        showExclamation(this, QString::fromUtf8(words::kPasswordsDiffer), kTitle);
+        showExclamation(this, QString::fromUtf8(words::kPasswordsDiffer), programTitle());
         return;
     }
     // The work owns what it uses, so that it may outlive the window; the password is wiped when
     // the work lets it go.
-    const std::shared_ptr<std::string> password(
-        new std::string(passwordBox_->text().toStdString()), [](std::string* text) {
-            wipe(*text);
-            delete text; // NOLINT(cppcoreguidelines-owning-memory): the deleter of a shared_ptr
-        });
+    const std::shared_ptr<std::string> password = sharedWiped(passwordBox_->text().toStdString());
     auto progress = std::make_shared<BatchProgress>(files_.size());
     const bool asked = work_->ask(
         [action = action_, files = files_, password, progress] {
@@ -224,7 +200,7 @@ void BatchWindow::onStartClicked() {
         },
         [this](bool) { showEnd(); });
     if (!asked) {
-        showExclamation(this, text(words::describeStartFailure(EAGAIN)), kTitle);
+        showExclamation(this, text(words::describeStartFailure(EAGAIN)), programTitle());
         return;
     }
     progress_ = std::move(progress);
@@ -259,15 +235,14 @@ void BatchWindow::showProgress() {
         if (fates[i].fate != words::Fate::Waiting) {
             item->setText(1, text(words::fateWord(fates[i].fate)));
         } else if (i == current) {
-            item->setText(1, QStringLiteral("в работе…"));
+            item->setText(1, QString::fromUtf8(words::kInFlight));
         }
     }
     if (!progress_->cancelFlag() && current < files_.size()) {
         const BatchFile& file = files_[current];
-        const bool sealing = action_ == FileAction::Seal ||
-                             (action_ == FileAction::Fitting && file.kind == FileKind::Plain);
-        progressLabel_->setText(text(words::batchStep(sealing, fileName(file.path).toStdString(),
-                                                      current + 1, files_.size())));
+        progressLabel_->setText(
+            text(words::batchStep(seals(action_, file.kind), lastName(shownPathText(file.path)),
+                                  current + 1, files_.size())));
     }
     const std::uint64_t done = std::min(progress_->bytesDone(), totalBytes_);
     progressBar_->setValue(totalBytes_ == 0

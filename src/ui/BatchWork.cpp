@@ -2,18 +2,14 @@
 
 #include "container/Progress.h"
 #include "container/Sealing.h"
-#include "files/FileError.h"
 #include "files/FolderNames.h"
 #include "runtime/Clock.h"
 #include "ui/PathText.h"
 #include "words/FailureWords.h"
-#include "words/LeftoverWords.h"
-#include "words/OutcomeWords.h"
+#include "words/WorkReport.h"
 
 #include <exception>
-#include <new>
 #include <sys/stat.h>
-#include <system_error>
 
 namespace kolvex::ui {
 namespace {
@@ -32,46 +28,32 @@ FileFate workOnFile(FileAction action, const std::string& path, const std::strin
     const FileKind kind = found.kind;
     // A path that could not be followed, or a file that cannot be read: the system's reason.
     if (found.error != 0) {
-        const auto step =
-            kind == FileKind::Unreadable ? FileError::Step::Open : FileError::Step::Resolve;
-        return FileFate{Fate::Failed,
-                        words::describeFailure(FileError(step, path, found.error), shownPathText)};
+        return FileFate{Fate::Failed, words::describeUnclassified(path, found, shownPathText)};
     }
     if (kind == FileKind::NoFile) {
         return words::noFile(path, shownPathText);
     }
-    const bool sealing =
-        action == FileAction::Seal || (action == FileAction::Fitting && kind == FileKind::Plain);
-    if (sealing && kind == FileKind::Sealed) {
-        return words::alreadySealed(path, shownPathText);
+    if (unfit(action, kind)) {
+        return kind == FileKind::Sealed ? words::alreadySealed(path, shownPathText)
+                                        : words::notSealed(path, shownPathText);
     }
-    if (!sealing && kind == FileKind::Plain) {
-        return words::notSealed(path, shownPathText);
-    }
-    std::vector<Leftover> leftovers;
-    std::vector<FileWriter> writers;
-    Progress progress = shownProgress;
-    progress.leftover = [&leftovers](const Leftover& leftover) { leftovers.push_back(leftover); };
-    progress.writers = [&writers](const std::vector<FileWriter>& seen) { writers = seen; };
-    FileFate fate;
-    try {
-        const Outcome outcome = sealing ? sealFile(path, password, SystemClock(), progress)
-                                        : openSealedFile(path, password, progress);
-        fate = words::fateOf(outcome, path, shownPathText);
-        if (outcome == Outcome::OpenForWriting) { // the programs named, as a single file's are
-            fate.note = words::describeWriters(writers);
+    const bool sealing = seals(action, kind);
+    const words::WorkReport report = words::reportOfWork(
+        [&](const Progress& progress) {
+            return sealing ? sealFile(path, password, SystemClock(), progress)
+                           : openSealedFile(path, password, progress);
+        },
+        shownProgress, shownPathText);
+    FileFate fate{Fate::Failed, report.text};
+    if (report.outcome) {
+        fate = words::fateOf(*report.outcome, path, shownPathText);
+        if (report.outcome ==
+            Outcome::OpenForWriting) { // the programs named, as a single file's are
+            fate.note = report.text;
         }
-    } catch (const FileError& failure) {
-        fate = FileFate{Fate::Failed, words::describeOperationFailure(failure, shownPathText)};
-    } catch (const std::bad_alloc&) {
-        fate = words::fateOf(Outcome::OutOfMemory, path, shownPathText);
-    } catch (const std::system_error& failure) {
-        // The work's threads could not be started: nothing was replaced.
-        fate = FileFate{Fate::Failed, words::describeStartFailure(failure.code().value())};
     }
-    if (const words::LeftoverNotice left = words::describeLeftovers(leftovers, shownPathText);
-        !left.summary.empty()) {
-        const std::string told = left.summary + "\n" + left.names;
+    if (!report.leftovers.summary.empty()) {
+        const std::string told = report.leftovers.summary + "\n" + report.leftovers.names;
         fate.note = fate.note.empty() ? told : told + "\n" + fate.note;
     }
     return fate;

@@ -3,8 +3,7 @@
 #include "ui/PathText.h"
 #include "words/FailureWords.h"
 #include "words/LeftoverWords.h"
-
-#include <cerrno>
+#include "words/OutcomeWords.h"
 
 namespace kolvex::ui {
 
@@ -26,17 +25,19 @@ LeftoverText describeLeftovers(const std::vector<Leftover>& leftovers) {
 }
 
 QString describeViewNotStarted() {
-    return QStringLiteral("Не удалось открыть просмотр: %1.").arg(systemReason(EAGAIN));
+    return QString::fromStdString(words::describeViewNotStarted());
 }
 
 QString describeFolderNotListed(const std::string& path, int error) {
-    return QStringLiteral("Не удалось открыть папку «%1»: %2.")
-        .arg(shownPath(path), systemReason(error));
+    return QString::fromStdString(words::describeFolderNotListed(path, error, shownPathText));
 }
 
 QString describeFolderGone(const std::string& gone, const std::string& shown) {
-    return QStringLiteral("Папки «%1» больше нет. Показана ближайшая папка, которая есть: «%2».")
-        .arg(shownPath(gone), shownPath(shown));
+    return QString::fromStdString(words::describeFolderGone(gone, shown, shownPathText));
+}
+
+QString programTitle() {
+    return QString::fromUtf8(words::kTitle);
 }
 
 } // namespace kolvex::ui

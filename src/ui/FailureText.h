@@ -35,4 +35,7 @@ QString describeFolderNotListed(const std::string& path, int error);
 // The folder the file dialog showed is gone; it shows the nearest one that exists.
 QString describeFolderGone(const std::string& gone, const std::string& shown);
 
+// The program's name, the title of its windows and of their messages.
+QString programTitle();
+
 } // namespace kolvex::ui

@@ -1,13 +1,11 @@
 #pragma once
 
+#include "container/Classification.h"
+
 namespace kolvex::ui {
 
 // What the user asked to do with the files they started Kolvex with: what each file's content
-// offers (a plain file sealed, a sealed one opened), or one action for all.
-enum class FileAction {
-    Fitting,
-    Seal,
-    Open,
-};
+// offers, or one action for all.
+using FileAction = kolvex::FileAction;
 
 } // namespace kolvex::ui

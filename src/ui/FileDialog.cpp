@@ -1,5 +1,6 @@
 #include "ui/FileDialog.h"
 
+#include "ui/Controls.h"
 #include "ui/FailureText.h"
 #include "ui/FileQuery.h"
 #include "ui/FolderListing.h"
@@ -163,25 +164,19 @@ FileDialog::FileDialog(QWidget* parent, const QString& title, const std::string&
     open->setAutoDefault(false);
     cancel->setAutoDefault(false);
 
-    const auto label = [this](const char* name, const QString& text, QWidget* buddy) {
-        auto* shown = new QLabel(text, this);
-        shown->setObjectName(QLatin1String(name));
-        shown->setBuddy(buddy);
-        return shown;
-    };
     auto* split = new QSplitter(this);
     split->addWidget(places_);
     split->addWidget(view_);
     split->setStretchFactor(1, 1);
     split->setSizes({160, 620});
     auto* layout = new QGridLayout(this);
-    layout->addWidget(label("lookInLabel", QStringLiteral("Перейти к:"), lookIn_), 0, 0);
+    layout->addWidget(label(this, "lookInLabel", QStringLiteral("Перейти к:"), lookIn_), 0, 0);
     layout->addWidget(lookIn_, 0, 1);
     layout->addWidget(toParent_, 0, 2);
     layout->addWidget(split, 1, 0, 1, 3);
-    layout->addWidget(label("fileNameLabel", QStringLiteral("&Имя файла:"), name_), 2, 0);
+    layout->addWidget(label(this, "fileNameLabel", QStringLiteral("&Имя файла:"), name_), 2, 0);
     layout->addWidget(name_, 2, 1);
-    layout->addWidget(label("fileTypeLabel", QStringLiteral("Типы файлов:"), types), 3, 0);
+    layout->addWidget(label(this, "fileTypeLabel", QStringLiteral("Типы файлов:"), types), 3, 0);
     layout->addWidget(types, 3, 1);
     layout->addWidget(buttons, 2, 2, 2, 1);
     resize(QSize(940, 460).expandedTo(sizeHint()));

@@ -1,13 +1,13 @@
 #include "ui/MainWindow.h"
 
-#include "files/FileError.h"
+#include "files/LastName.h"
 #include "runtime/Clock.h"
 #include "runtime/Wipe.h"
 #include "ui/AboutWindow.h"
-#include "ui/Artwork.h"
 #include "ui/BackgroundWork.h"
 #include "ui/BusyPointer.h"
 #include "ui/Centring.h"
+#include "ui/Controls.h"
 #include "ui/FailureText.h"
 #include "ui/FileDialog.h"
 #include "ui/FileQuery.h"
@@ -17,14 +17,12 @@
 #include "ui/PathText.h"
 #include "ui/Twips.h"
 #include "ui/viewer/FileViewer.h"
-#include "words/FailureWords.h"
 #include "words/OutcomeWords.h"
+#include "words/WorkReport.h"
 
 #include <QCloseEvent>
 #include <QDragEnterEvent>
 #include <QDropEvent>
-#include <QFileInfo>
-#include <QFont>
 #include <QIcon>
 #include <QLabel>
 #include <QLineEdit>
@@ -33,57 +31,12 @@
 #include <QPushButton>
 #include <QShortcut>
 #include <QUrl>
-#include <cerrno>
-#include <new>
 #include <optional>
 #include <system_error>
 #include <utility>
 
 namespace kolvex::ui {
 namespace {
-
-const QString kTitle = QString::fromUtf8(kolvex::words::kTitle);
-
-template <typename Control>
-Control* place(QWidget* window, const char* name, const QRect& geometry, qreal points) {
-    auto* control = new Control(window);
-    control->setObjectName(QString::fromLatin1(name));
-    control->setGeometry(geometry);
-    control->setFont(msSansSerif(points));
-    return control;
-}
-
-QPushButton* button(QWidget* window, const char* name, const QString& caption,
-                    const QRect& geometry) {
-    auto* control = place<QPushButton>(window, name, geometry, 8.25);
-    control->setText(caption);
-    return control;
-}
-
-QLabel* label(QWidget* window, const char* name, const QString& caption, const QRect& geometry) {
-    auto* control = place<QLabel>(window, name, geometry, 8.25);
-    control->setText(caption);
-    return control;
-}
-
-QLineEdit* passwordBox(QWidget* window, const char* name, const QRect& geometry) {
-    auto* control = place<QLineEdit>(window, name, geometry, 12);
-    control->setEchoMode(QLineEdit::Password);
-    control->setStyleSheet(QStringLiteral("lineedit-password-character: 42"));
-    return control;
-}
-
-QLabel* picture(QWidget* window, const char* name, const QString& artworkName,
-                const QRect& geometry) {
-    auto* control = new QLabel(window);
-    control->setObjectName(QString::fromLatin1(name));
-    control->setGeometry(geometry);
-    control->setFrameStyle(QFrame::Panel | QFrame::Sunken);
-    control->setLineWidth(1);
-    control->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    control->setPixmap(artwork(artworkName, window->devicePixelRatioF()));
-    return control;
-}
 
 QRect pathLabelRect() {
     return twipsRect(2280, 120, 1755, 195);
@@ -94,14 +47,21 @@ constexpr int kWaitingDelayMs = 300;
 
 using Report = MainWindow::Report;
 
-// What the user is told of the outcome, in the words every program of Kolvex uses.
-std::optional<Report> reportOf(Outcome outcome) {
-    const std::string text = kolvex::words::outcomeText(outcome);
-    if (text.empty()) { // done, or cancelled as the user asked: the file is as it was
-        return std::nullopt;
+// What the user is told of what came of the work, after what it found left beside the file by an
+// interrupted run; nothing for a work done, or cancelled as the user asked, that found nothing.
+std::optional<Report> reportOf(const kolvex::words::WorkReport& work) {
+    const QString title =
+        work.outcome && !kolvex::words::outcomeTitled(*work.outcome) ? QString() : programTitle();
+    const QString text = QString::fromStdString(work.text);
+    const QString leftovers = QString::fromStdString(work.leftovers.summary);
+    if (leftovers.isEmpty()) {
+        return text.isEmpty() ? std::nullopt : std::optional(Report{text, title, QString()});
     }
-    return Report{QString::fromStdString(text),
-                  kolvex::words::outcomeTitled(outcome) ? kTitle : QString(), QString()};
+    const QString names = QString::fromStdString(work.leftovers.names);
+    if (text.isEmpty()) {
+        return Report{leftovers, programTitle(), names};
+    }
+    return Report{leftovers + QStringLiteral("\n\n") + text, title, names};
 }
 
 // The first local file among the dropped items.
@@ -126,7 +86,7 @@ MainWindow::MainWindow(QWidget* parent)
     : QWidget(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::CustomizeWindowHint |
                           Qt::WindowTitleHint | Qt::WindowCloseButtonHint) {
     setObjectName(QStringLiteral("frmKolvex"));
-    setWindowTitle(kTitle);
+    setWindowTitle(programTitle());
     setWindowIcon(QIcon(QStringLiteral(":/kolvex/icon.png")));
     setFixedSize(twipsSize(9615, 3030));
     setFont(msSansSerif(8.25, true));
@@ -261,7 +221,7 @@ void MainWindow::classify(Leftovers leftovers) {
             passwordBox_->setFocus();
         }
         if (const LeftoverText told = describeLeftovers(found.leftovers); !told.summary.isEmpty()) {
-            showExclamation(this, told.summary, kTitle, told.names);
+            showExclamation(this, told.summary, programTitle(), told.names);
         }
     };
     if (!classification_->ask(look, take)) {
@@ -336,21 +296,22 @@ void MainWindow::onPathChanged() {
 }
 
 void MainWindow::onBrowseClicked() {
-    if (const std::optional<std::string> chosen = chooseFile(this, kTitle, selectedPath())) {
+    if (const std::optional<std::string> chosen =
+            chooseFile(this, programTitle(), selectedPath())) {
         pathBox_->setText(shownPath(*chosen));
     }
 }
 
 void MainWindow::onEncryptClicked() {
     if (passwordBox_->text() != confirmationBox_->text()) {
-        showExclamation(this, QString::fromUtf8(kolvex::words::kPasswordsDiffer), kTitle);
+        showExclamation(this, QString::fromUtf8(kolvex::words::kPasswordsDiffer), programTitle());
         return;
     }
-    runOperation(&MainWindow::seal, QStringLiteral("Кодирование файла «%1»…"));
+    runOperation(true);
 }
 
 void MainWindow::onDecryptClicked() {
-    runOperation(&MainWindow::open, QStringLiteral("Декодирование файла «%1»…"));
+    runOperation(false);
 }
 
 void MainWindow::onViewClicked() {
@@ -364,7 +325,7 @@ void MainWindow::onViewClicked() {
                           });
     if (!asked) {
         viewButton_->setEnabled(true);
-        showExclamation(this, describeViewNotStarted(), kTitle);
+        showExclamation(this, describeViewNotStarted(), programTitle());
     }
     showWaiting();
 }
@@ -381,45 +342,9 @@ void MainWindow::onPictureClicked() {
     AboutWindow::open();
 }
 
-Outcome MainWindow::seal(const std::string& path, const std::string& password,
-                         const kolvex::Progress& progress) {
-    return kolvex::sealFile(path, password, kolvex::SystemClock(), progress);
-}
-
-Outcome MainWindow::open(const std::string& path, const std::string& password,
-                         const kolvex::Progress& progress) {
-    return kolvex::openSealedFile(path, password, progress);
-}
-
-namespace {
-
-Report notStarted(const std::system_error& failure) {
-    return Report{
-        QString::fromStdString(kolvex::words::describeStartFailure(failure.code().value())), kTitle,
-        QString()};
-}
-
-// The report, after what the work found left beside the file by an interrupted run; a report of
-// its own when the work has nothing to say.
-std::optional<Report> withLeftovers(std::optional<Report> report,
-                                    const std::vector<kolvex::Leftover>& leftovers) {
-    const LeftoverText found = describeLeftovers(leftovers);
-    if (found.summary.isEmpty()) {
-        return report;
-    }
-    if (!report) {
-        return Report{found.summary, kTitle, found.names};
-    }
-    report->text = found.summary + QStringLiteral("\n\n") + report->text;
-    report->details = found.names;
-    return report;
-}
-
-} // namespace
-
-void MainWindow::runOperation(Operation operation, const QString& progressLabel) {
+void MainWindow::runOperation(bool sealing) {
     // Written by the work's thread; read only once the work has ended.
-    const auto report = std::make_shared<std::optional<Report>>();
+    const auto report = std::make_shared<kolvex::words::WorkReport>();
     bool ended = false;
     {
         const BusyPointer busy;
@@ -433,45 +358,25 @@ void MainWindow::runOperation(Operation operation, const QString& progressLabel)
         // owns it, so that a work left to end on its own still has it; the password is wiped
         // when the work lets it go.
         const std::string path = selectedPath();
-        const std::shared_ptr<std::string> password(
-            new std::string(passwordBox_->text().toStdString()), [](std::string* text) {
-                kolvex::wipe(*text);
-                delete text; // NOLINT(cppcoreguidelines-owning-memory): the deleter of a shared_ptr
-            });
-        BackgroundWork work(this, kTitle,
-                            progressLabel.arg(QFileInfo(pathBox_->text()).fileName()));
+        const std::shared_ptr<std::string> password =
+            kolvex::sharedWiped(passwordBox_->text().toStdString());
+        BackgroundWork work(this, programTitle(),
+                            QString::fromStdString(kolvex::words::workLabel(
+                                sealing, kolvex::lastName(shownPathText(path)))));
         work_ = &work;
         try {
-            ended = work.run([operation, path, password, report](const kolvex::Progress& shown) {
-                std::vector<kolvex::Leftover> leftovers;
-                std::vector<kolvex::FileWriter> writers;
-                kolvex::Progress progress = shown;
-                progress.leftover = [&leftovers](const kolvex::Leftover& leftover) {
-                    leftovers.push_back(leftover);
-                };
-                progress.writers = [&writers](const std::vector<kolvex::FileWriter>& found) {
-                    writers = found;
-                };
-                try {
-                    const Outcome outcome = operation(path, *password, progress);
-                    *report = outcome == Outcome::OpenForWriting
-                                  ? Report{QString::fromStdString(
-                                               kolvex::words::describeWriters(writers)),
-                                           kTitle, QString()}
-                                  : reportOf(outcome);
-                } catch (const kolvex::FileError& failure) {
-                    *report = Report{describeOperationFailure(failure), kTitle, QString()};
-                } catch (const std::bad_alloc&) {
-                    *report = reportOf(Outcome::OutOfMemory);
-                } catch (const std::system_error& failure) {
-                    // The work's threads could not be started: nothing was replaced.
-                    *report = notStarted(failure);
-                }
-                *report = withLeftovers(*report, leftovers);
+            ended = work.run([sealing, path, password, report](const kolvex::Progress& shown) {
+                *report = kolvex::words::reportOfWork(
+                    [&](const kolvex::Progress& progress) {
+                        return sealing ? kolvex::sealFile(path, *password, kolvex::SystemClock(),
+                                                          progress)
+                                       : kolvex::openSealedFile(path, *password, progress);
+                    },
+                    shown, shownPathText);
             });
         } catch (const std::system_error& failure) {
             ended = true;
-            *report = notStarted(failure);
+            *report = kolvex::words::notStarted(failure.code().value());
         }
         work_ = nullptr;
     }
@@ -486,7 +391,7 @@ void MainWindow::runOperation(Operation operation, const QString& progressLabel)
     // Reported with the ordinary pointer back, once the controls show the file's state. A work
     // given up after a cancel says nothing more: it was cancelled.
     if (ended) {
-        report_ = *report;
+        report_ = reportOf(*report);
     }
     classify();
 }

@@ -98,17 +98,9 @@ private:
     void onPictureClicked();
     void describeForAssistiveTechnology();
 
-    // Seal or open the file at the path with the password, off the window's thread.
-    using Operation = kolvex::Outcome (*)(const std::string& path, const std::string& password,
-                                          const kolvex::Progress& progress);
-    static kolvex::Outcome seal(const std::string& path, const std::string& password,
-                                const kolvex::Progress& progress);
-    static kolvex::Outcome open(const std::string& path, const std::string& password,
-                                const kolvex::Progress& progress);
-
-    // The busy state around one operation, which runs off the window's thread with its
-    // progress shown, then its report.
-    void runOperation(Operation operation, const QString& progressLabel);
+    // The busy state around sealing or opening the file at the path with the password, which
+    // runs off the window's thread with its progress shown, then its report.
+    void runOperation(bool sealing);
 
     std::string selectedPath() const;
 

@@ -1,5 +1,6 @@
 #include "ui/Places.h"
 
+#include "files/LastName.h"
 #include "ui/TypedPath.h"
 
 #include <QByteArray>
@@ -15,11 +16,6 @@ namespace {
 bool isFolder(const std::string& path) {
     struct stat status {};
     return ::stat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
-}
-
-std::string lastName(const std::string& path) {
-    const std::size_t slash = path.find_last_of('/');
-    return slash == std::string::npos || slash + 1 == path.size() ? path : path.substr(slash + 1);
 }
 
 std::string configFolder() {

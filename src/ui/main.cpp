@@ -3,6 +3,7 @@
 #include "ui/PathText.h"
 #include "ui/RussianTranslations.h"
 #include "ui/viewer/FileViewer.h"
+#include "words/LaunchWords.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -17,6 +18,8 @@
 
 namespace {
 
+namespace words = kolvex::words;
+
 const QString kHelp = QStringLiteral("help");
 const QString kHelpAll = QStringLiteral("help-all");
 const QString kVersion = QStringLiteral("version");
@@ -28,26 +31,18 @@ const QString kView = QStringLiteral("view");
 // parser come from its Russian translations, installed before anything is printed. --help-all,
 // which Qt would fill with its own options in English, is --help.
 void describe(QCommandLineParser& parser) {
-    parser.setApplicationDescription(
-        QStringLiteral("Кодирует файл паролем и декодирует его снова. С ФАЙЛОМ окно открывается "
-                       "с этим файлом в поле «Файл:»; с несколькими файлами одно окно "
-                       "обрабатывает их один за другим."));
-    parser.addOption({{QStringLiteral("h"), kHelp},
-                      QStringLiteral("Вывод справки по параметрам командной строки.")});
+    parser.setApplicationDescription(QString::fromUtf8(words::kLaunchDescription));
+    parser.addOption({{QStringLiteral("h"), kHelp}, QString::fromUtf8(words::kHelpOption)});
     QCommandLineOption helpAll(kHelpAll);
     helpAll.setFlags(QCommandLineOption::HiddenFromHelp);
     parser.addOption(helpAll);
     parser.addVersionOption();
-    parser.addOption({kSeal, QStringLiteral("Закодировать ФАЙЛЫ: один — в главном окне, "
-                                            "несколько — в одном окне, один за другим.")});
-    parser.addOption({kOpen, QStringLiteral("Декодировать ФАЙЛЫ, как --seal.")});
-    parser.addOption({kView, QStringLiteral("Показать содержимое ФАЙЛА.")});
-    parser.addPositionalArgument(
-        QStringLiteral("ФАЙЛ"),
-        QStringLiteral("Файл, который нужно закодировать или декодировать; с несколькими "
-                       "файлами каждый кодируется или декодируется, как предлагает его "
-                       "содержимое."),
-        QStringLiteral("[ФАЙЛ...]"));
+    parser.addOption({kSeal, QString::fromUtf8(words::kSealOption)});
+    parser.addOption({kOpen, QString::fromUtf8(words::kOpenOption)});
+    parser.addOption({kView, QString::fromUtf8(words::kViewOption)});
+    parser.addPositionalArgument(QString::fromUtf8(words::kFileArgument),
+                                 QString::fromUtf8(words::kFileArgumentText),
+                                 QString::fromUtf8(words::kFileArgumentSyntax));
 }
 
 // Qt's own options (-platform xcb, -style=fusion ...), which the application takes out of the
@@ -81,13 +76,13 @@ const char* mismatch(const QCommandLineParser& parser) {
     const bool viewing = parser.isSet(kView);
     const qsizetype files = parser.positionalArguments().size();
     if (int(parser.isSet(kSeal)) + int(parser.isSet(kOpen)) + int(viewing) > 1) {
-        return "можно указать только одно из --seal, --open и --view";
+        return words::kOneActionOnly;
     }
     if ((viewing || parser.isSet(kSeal) || parser.isSet(kOpen)) && files == 0) {
-        return "не указан файл";
+        return words::kNoFileToAct;
     }
     if (viewing && files > 1) {
-        return "можно указать только один файл";
+        return words::kOneFileToView;
     }
     return nullptr;
 }
@@ -138,9 +133,7 @@ std::variant<Asked, int> judge(int argc, char** argv) {
 // with a message in Russian, not Qt's abort; the platform's own lines about it are not shown.
 void reportNoDisplay(QtMsgType type, const QMessageLogContext& context, const QString& message) {
     if (type == QtFatalMsg) {
-        std::fputs("kolvex: нет доступа к графическому дисплею, а окну Kolvex он нужен. Запустите "
-                   "Kolvex на рабочем столе (переменная DISPLAY или WAYLAND_DISPLAY).\n",
-                   stderr);
+        std::fprintf(stderr, "kolvex: %s\n", words::kNoDisplay);
         std::_Exit(1);
     }
     if (context.category != nullptr && std::strncmp(context.category, "qt.qpa.", 7) == 0) {

@@ -73,7 +73,7 @@ FileFate notSealed(const std::string& path, const ShowPath& show) {
 }
 
 FileFate noFile(const std::string& path, const ShowPath& show) {
-    return about(Fate::Failed, path, show, "не найден, или это не обычный файл.");
+    return about(Fate::Failed, path, show, kNotFound);
 }
 
 FileFate failedOtherwise(const std::string& path, const std::string& what, const ShowPath& show) {
@@ -98,8 +98,8 @@ FileFate fateOf(Outcome outcome, const std::string& path, const ShowPath& show) 
 
 std::string batchStep(bool sealing, const std::string& name, std::size_t number,
                       std::size_t count) {
-    return std::string(sealing ? "Кодирование" : "Декодирование") + " файла " + quoted(name) +
-           " (" + std::to_string(number) + " из " + std::to_string(count) + ")…";
+    return fileStep(sealing, name) + " (" + std::to_string(number) + " из " +
+           std::to_string(count) + ")…";
 }
 
 std::string batchSummary(const std::vector<FileFate>& fates) {

@@ -26,6 +26,9 @@ struct FileFate {
     std::string note;
 };
 
+// The state of the file in flight, in the batch's list.
+inline constexpr const char* kInFlight = "в работе…";
+
 // What the batch window says while it looks at the files, once asked to cancel, and at its end.
 inline constexpr const char* kBatchListing = "Проверка файлов…";
 inline constexpr const char* kBatchCancelling =

@@ -2,6 +2,7 @@
 
 #include "words/Phrases.h"
 
+#include <cerrno>
 #include <cstdint>
 
 namespace kolvex::words {
@@ -66,6 +67,12 @@ std::string describeFailure(const FileError& failure, const ShowPath& show) {
            ".";
 }
 
+std::string describeUnclassified(const std::string& path, const Classification& found,
+                                 const ShowPath& show) {
+    const Step step = found.kind == FileKind::Unreadable ? Step::Open : Step::Resolve;
+    return describeFailure(FileError(step, path, found.error), show);
+}
+
 std::string describeOperationFailure(const FileError& failure, const ShowPath& show) {
     std::string text = describeFailure(failure, show);
     if (failure.step() == Step::RemoveFormer) {
@@ -90,6 +97,20 @@ std::string describeOperationFailure(const FileError& failure, const ShowPath& s
 std::string describeUnreadableFolder(const std::string& path, int error) {
     return "Не удалось прочитать папку " + quoted(path) + ": " + systemReason(error) +
            ". Её файлы не тронуты.";
+}
+
+std::string describeViewNotStarted() {
+    return "Не удалось открыть просмотр: " + systemReason(EAGAIN) + ".";
+}
+
+std::string describeFolderNotListed(const std::string& path, int error, const ShowPath& show) {
+    return "Не удалось открыть папку " + quoted(show(path)) + ": " + systemReason(error) + ".";
+}
+
+std::string describeFolderGone(const std::string& gone, const std::string& shown,
+                               const ShowPath& show) {
+    return "Папки " + quoted(show(gone)) +
+           " больше нет. Показана ближайшая папка, которая есть: " + quoted(show(shown)) + ".";
 }
 
 std::string describeStartFailure(int error) {

@@ -86,6 +86,14 @@ std::string describeWriters(const std::vector<FileWriter>& writers) {
                      lostWrites(writers.size() > 1));
 }
 
+std::string fileStep(bool sealing, const std::string& name) {
+    return std::string(sealing ? "Кодирование" : "Декодирование") + " файла " + quoted(name);
+}
+
+std::string workLabel(bool sealing, const std::string& name) {
+    return fileStep(sealing, name) + "…";
+}
+
 bool outcomeTitled(Outcome outcome) {
     return outcome != Outcome::WrongPassword;
 }

@@ -22,6 +22,11 @@ std::string outcomeText(Outcome outcome);
 // by its name and process number; the outcome's own text when none was seen.
 std::string describeWriters(const std::vector<FileWriter>& writers);
 
+// "Кодирование файла «name»", the file being sealed or opened; workLabel adds the ellipsis, for
+// the progress of one file.
+std::string fileStep(bool sealing, const std::string& name);
+std::string workLabel(bool sealing, const std::string& name);
+
 // Whether the outcome's message goes under kTitle; the wrong password's has no title.
 bool outcomeTitled(Outcome outcome);
 
