@@ -1,7 +1,7 @@
 #pragma once
 
+#include "container/Classification.h"
 #include "ui/BatchWork.h"
-#include "ui/FileAction.h"
 
 #include <QTimer>
 #include <QWidget>

@@ -2,7 +2,6 @@
 
 #include "container/Classification.h"
 #include "container/Leftovers.h"
-#include "ui/FileAction.h"
 #include "words/BatchWords.h"
 
 #include <atomic>

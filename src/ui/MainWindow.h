@@ -3,7 +3,6 @@
 #include "container/Classification.h"
 #include "container/Leftovers.h"
 #include "container/Sealing.h"
-#include "ui/FileAction.h"
 
 #include <QTimer>
 #include <QWidget>

@@ -67,7 +67,7 @@ void acceptQtOptions(QCommandLineParser& parser) {
 
 // What the command line asks of the windows.
 struct Asked {
-    kolvex::ui::FileAction action = kolvex::ui::FileAction::Fitting;
+    kolvex::FileAction action = kolvex::FileAction::Fitting;
     bool viewing = false;
 };
 
@@ -103,9 +103,9 @@ std::variant<Asked, int> judge(int argc, char** argv) {
         Asked asked;
         asked.viewing = parser.isSet(kView);
         if (parser.isSet(kSeal)) {
-            asked.action = kolvex::ui::FileAction::Seal;
+            asked.action = kolvex::FileAction::Seal;
         } else if (parser.isSet(kOpen)) {
-            asked.action = kolvex::ui::FileAction::Open;
+            asked.action = kolvex::FileAction::Open;
         }
         return asked;
     }

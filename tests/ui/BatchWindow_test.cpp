@@ -22,9 +22,9 @@
 #include <unistd.h>
 #include <vector>
 
+using kolvex::FileAction;
 using kolvex::test::ShownMessage;
 using kolvex::ui::BatchWindow;
-using kolvex::ui::FileAction;
 using kolvex::ui::FileQuery;
 
 class BatchWindowTest : public QObject {

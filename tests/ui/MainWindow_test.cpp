@@ -40,9 +40,9 @@
 #include <unistd.h>
 #include <vector>
 
+using kolvex::FileAction;
 using kolvex::test::ShownMessage;
 using kolvex::ui::AboutWindow;
-using kolvex::ui::FileAction;
 using kolvex::ui::FileQuery;
 using kolvex::ui::FileViewer;
 using kolvex::ui::MainWindow;
