@@ -2,18 +2,17 @@
 
 #include "cipher/Cipher.h"
 #include "container/BodyCoding.h"
-#include "container/Hash.h"
 #include "container/Leftovers.h"
-#include "container/SealedFormat.h"
-#include "container/SealedReader.h"
 #include "files/FileChanged.h"
 #include "files/FileError.h"
 #include "files/InputFile.h"
 #include "files/SafeReplacement.h"
+#include "format/Hash.h"
+#include "format/SealedFormat.h"
+#include "format/SealedReader.h"
 #include "runtime/CodePage.h"
 #include "runtime/Wipe.h"
 
-#include <algorithm>
 #include <cstddef>
 #include <new>
 #include <optional>
@@ -111,16 +110,6 @@ Outcome replacing(const std::string& path, const Progress& progress, Work work) 
         }
         return Outcome::Changed;
     }
-}
-
-// The body length of a sealed file of that size in lines of 70 characters: what progress counts
-// towards, exact for every file that sealing wrote.
-std::uint64_t bodyLengthOfSize(std::uint64_t fileSize) {
-    const std::uint64_t afterHeader =
-        fileSize - std::min(fileSize, kHeaderLength + kLineEnd.size());
-    const std::uint64_t lineLength = kLineWidth + kLineEnd.size();
-    const std::uint64_t lines = (afterHeader + lineLength - 1) / lineLength;
-    return afterHeader - std::min(afterHeader, kLineEnd.size() * lines);
 }
 
 // The password check digest of a salt digest and the password codes.

@@ -1,6 +1,6 @@
-#include "container/SealedFormat.h"
-#include "container/SealedReader.h"
 #include "files/FileError.h"
+#include "format/SealedFormat.h"
+#include "format/SealedReader.h"
 #include "support/TestFiles.h"
 
 #include <fcntl.h>

@@ -1,11 +1,9 @@
 #pragma once
 
 #include "cipher/Armour.h"
-#include "container/BlockRing.h"
-#include "container/SealedFormat.h"
+#include "format/SealedFormat.h"
 
 #include <cstddef>
-#include <cstdint>
 
 namespace kolvex::body {
 
@@ -22,17 +20,5 @@ inline constexpr std::size_t kBlockLines = kUnitLines * kUnitsPerBlock;
 static_assert(armour::stretchedLength(kUnitContent) == kUnitArmour);
 static_assert(kUnitArmour == 2 * kLineWidth && kUnitLines == kUnitArmour + 2 * kLineEnd.size());
 static_assert(armour::kUnitLineWidth == kLineWidth && armour::kUnitLineEnd == kLineEnd);
-
-// Where a block's output goes in its out area: at the same offset modulo a page as in the file,
-// which the kernel copies fastest.
-inline char* placed(const Block& block, std::uint64_t fileOffset) {
-    constexpr std::uint64_t kPage = 4096;
-    return block.outArea + fileOffset % kPage;
-}
-
-// Threads pay off only over several blocks.
-inline unsigned threadsFor(unsigned threads, std::uint64_t total) {
-    return total >= 2 * kBlockContent ? threads : 1;
-}
 
 } // namespace kolvex::body

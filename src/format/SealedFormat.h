@@ -29,6 +29,10 @@ std::uint64_t sealedFileSize(std::uint64_t contentSize);
 // The number of content bytes that a body of bodyLength armour characters stands for.
 std::uint64_t contentSize(std::uint64_t bodyLength);
 
+// The body length of a sealed file of that size in lines of 70 characters: what opening's
+// progress counts towards, exact for every file that sealing wrote.
+std::uint64_t bodyLengthOfSize(std::uint64_t fileSize);
+
 // Whether the file begins with the signature, from its first 8 bytes. Throws FileError when it
 // cannot be read.
 bool beginsWithSignature(const InputFile& file);
