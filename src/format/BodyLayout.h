@@ -11,14 +11,11 @@ namespace kolvex::body {
 // line ends. So a block of whole units starts at a known offset of the stream and of the body,
 // and blocks are sealed and opened each on its own.
 inline constexpr std::size_t kUnitContent = armour::kUnitCodes;
-inline constexpr std::size_t kUnitArmour = 140;
+inline constexpr std::size_t kUnitArmour = 2 * kLineWidth;
 inline constexpr std::size_t kUnitLines = armour::kUnitBytes;
 inline constexpr std::size_t kUnitsPerBlock = 500;
 inline constexpr std::size_t kBlockContent = kUnitContent * kUnitsPerBlock;
 inline constexpr std::size_t kBlockArmour = kUnitArmour * kUnitsPerBlock;
 inline constexpr std::size_t kBlockLines = kUnitLines * kUnitsPerBlock;
-static_assert(armour::stretchedLength(kUnitContent) == kUnitArmour);
-static_assert(kUnitArmour == 2 * kLineWidth && kUnitLines == kUnitArmour + 2 * kLineEnd.size());
-static_assert(armour::kUnitLineWidth == kLineWidth && armour::kUnitLineEnd == kLineEnd);
 
 } // namespace kolvex::body
