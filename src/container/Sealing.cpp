@@ -84,7 +84,7 @@ Outcome ended(SafeReplacement& replacement, BodyResult result, const Progress& p
 // dealt with first, a refusal after writing began drops the new content, a file changed
 // meanwhile and memory running out are outcomes, and a new file that cannot be removed is
 // reported with whatever ended the work. Memory running out before the replacement is made is
-// the callers' to catch.
+// operate's to catch.
 template <typename Work>
 Outcome replacing(const std::string& path, const Progress& progress, Work work) {
     try {
@@ -135,7 +135,8 @@ std::string checkDigest(std::string_view saltDigest, std::string_view codes) {
 }
 
 // Sealing's and opening's shared frame: the password's codes, wiped after, and the work on the
-// file's replacement, given the codes. Memory running out is an outcome here too.
+// file's replacement, given the codes; the work makes room with refusedOrReserved and ends with
+// what its body came to (ended). Memory running out is an outcome here too.
 template <typename Work>
 Outcome operate(const std::string& path, std::string_view password, const Progress& progress,
                 Work work) {
