@@ -21,10 +21,10 @@
 //   seal_bench batch [--files N,...] [--size BYTES] ...      many files in one call of kolvex-cli
 //                                                           beside batch_floor (SealBatch.cpp)
 #include "SealBatch.h"
-#include "container/BlockRing.h"
-#include "container/SealedFormat.h"
 #include "container/Sealing.h"
 #include "files/FileError.h"
+#include "format/SealedFormat.h"
+#include "runtime/BlockRing.h"
 #include "runtime/Wipe.h"
 
 #include <algorithm>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "container/SealedFormat.h"
+#include "format/SealedFormat.h"
 
 #include <cstdlib>
 #include <fcntl.h>

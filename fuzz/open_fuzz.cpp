@@ -6,11 +6,11 @@
 // from the next 8 bytes as the salt digest), the password up to a line end (at most 64 bytes),
 // then the rest of the file.
 #include "FuzzFiles.h"
-#include "container/Hash.h"
-#include "container/SealedFormat.h"
 #include "container/Sealing.h"
 #include "files/FileError.h"
 #include "files/InputFile.h"
+#include "format/Hash.h"
+#include "format/SealedFormat.h"
 #include "runtime/CodePage.h"
 
 #include <cstddef>

@@ -2,8 +2,8 @@
 // body every further character but the line ends, read in chunks of any size; and a body written
 // back in lines of 70 characters reads the same.
 #include "FuzzFiles.h"
-#include "container/SealedFormat.h"
-#include "container/SealedReader.h"
+#include "format/SealedFormat.h"
+#include "format/SealedReader.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -2,7 +2,7 @@
 // armour character but the group ends, and Stretch gives back a text that it could have made.
 #include "cipher/Armour.h"
 #include "cipher/Cipher.h"
-#include "container/SealedFormat.h"
+#include "format/SealedFormat.h"
 
 #include <algorithm>
 #include <cstddef>

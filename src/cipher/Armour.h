@@ -33,7 +33,7 @@ bool shrink(const char* in, std::size_t length, unsigned char* out, Simd simd = 
 
 // A unit: kUnitCodes codes are 35 groups, exactly two lines of kUnitLineWidth characters, each
 // ended by CR LF, kUnitBytes bytes in all. The first line ends inside group 17: its first two
-// characters end it, its last two begin the second line.
+// characters end it, its last two begin the second line. A sealed body is laid out in these lines.
 inline constexpr std::size_t kUnitCodes = 105;
 inline constexpr std::size_t kUnitLineWidth = 70;
 inline constexpr std::string_view kUnitLineEnd = "\r\n";

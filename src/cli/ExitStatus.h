@@ -1,6 +1,6 @@
 #pragma once
 
-#include "container/Sealing.h"
+#include "container/Outcome.h"
 
 namespace kolvex::cli {
 

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "cli/ExitStatus.h"
-#include "container/BlockRing.h"
 #include "files/FolderNames.h"
+#include "runtime/BlockRing.h"
 
 #include <atomic>
 #include <string>

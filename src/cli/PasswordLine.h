@@ -1,6 +1,6 @@
 #pragma once
 
-#include "container/Hash.h"
+#include "format/Hash.h"
 
 #include <cstddef>
 #include <string>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "container/BlockRing.h"
 #include "container/Progress.h"
+#include "runtime/BlockRing.h"
 
 #include <cstdint>
 #include <string_view>

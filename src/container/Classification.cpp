@@ -1,8 +1,8 @@
 #include "container/Classification.h"
 
-#include "container/SealedFormat.h"
 #include "files/FileError.h"
 #include "files/InputFile.h"
+#include "format/SealedFormat.h"
 
 #include <cerrno>
 #include <sys/stat.h>

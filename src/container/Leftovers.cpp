@@ -2,12 +2,12 @@
 
 #include "cipher/Cipher.h"
 #include "container/BodyCoding.h"
-#include "container/SealedFormat.h"
-#include "container/SealedReader.h"
 #include "files/FileChanged.h"
 #include "files/FileError.h"
 #include "files/HiddenFiles.h"
 #include "files/SafeReplacement.h"
+#include "format/SealedFormat.h"
+#include "format/SealedReader.h"
 #include "runtime/Wipe.h"
 
 #include <algorithm>

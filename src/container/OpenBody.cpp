@@ -1,7 +1,7 @@
 #include "cipher/Armour.h"
+#include "container/BodyBlocks.h"
 #include "container/BodyCoding.h"
-#include "container/BodyLayout.h"
-#include "container/SealedReader.h"
+#include "format/SealedReader.h"
 #include "runtime/Generator.h"
 #include "runtime/LineEnds.h"
 
@@ -100,7 +100,8 @@ BodyResult openBody(std::uint64_t origin, SealedReader& reader, const WriteBytes
     RingOptions ring{.inCapacity = kBlockLines,
                      .outCapacity = kBlockContent,
                      .threads = threadsFor(options.threads, options.total),
-                     .progress = options.progress,
+                     .cancel = options.progress.cancel,
+                     .report = options.progress.report,
                      .total = options.total};
     RingEnd end;
     const bool lined = reader.startRawBody();

@@ -1,6 +1,6 @@
 #include "cipher/Armour.h"
+#include "container/BodyBlocks.h"
 #include "container/BodyCoding.h"
-#include "container/BodyLayout.h"
 #include "runtime/Generator.h"
 
 #include <algorithm>
@@ -65,7 +65,8 @@ BodyResult sealBody(std::uint64_t origin, std::string_view headerLine, const Rea
     const RingEnd end = runRing({.inCapacity = kBlockContent,
                                  .outCapacity = headerLine.size() + kBlockLines,
                                  .threads = threadsFor(options.threads, options.total),
-                                 .progress = options.progress,
+                                 .cancel = options.progress.cancel,
+                                 .report = options.progress.report,
                                  .total = options.total},
                                 content, SealBlocks(origin, headerLine), write);
     if (end.cancelled) {

@@ -2,18 +2,17 @@
 
 #include "cipher/Cipher.h"
 #include "container/BodyCoding.h"
-#include "container/Hash.h"
 #include "container/Leftovers.h"
-#include "container/SealedFormat.h"
-#include "container/SealedReader.h"
 #include "files/FileChanged.h"
 #include "files/FileError.h"
 #include "files/InputFile.h"
 #include "files/SafeReplacement.h"
+#include "format/Hash.h"
+#include "format/SealedFormat.h"
+#include "format/SealedReader.h"
 #include "runtime/CodePage.h"
 #include "runtime/Wipe.h"
 
-#include <algorithm>
 #include <cstddef>
 #include <new>
 #include <optional>
@@ -21,16 +20,17 @@
 namespace kolvex {
 namespace {
 
-// The outcome that refuses a replacement, nothing when it may go ahead; the programs that have
-// the file open for writing are told of where that refuses it.
-std::optional<Outcome> refusal(SafeReplacement& replacement, std::uint64_t newSize,
-                               const Progress& progress) {
+// The outcome that refuses a replacement of newSize bytes, or nothing once its room is reserved;
+// the programs that have the file open for writing are told of where that refuses it.
+std::optional<Outcome> refusedOrReserved(SafeReplacement& replacement, std::uint64_t newSize,
+                                         const Progress& progress) {
     const SafeReplacement::Check check = replacement.check(newSize);
     if (check == SafeReplacement::Check::OpenForWriting && progress.writers) {
         progress.writers(replacement.writers());
     }
     switch (check) {
     case SafeReplacement::Check::Ok:
+        replacement.reserve(newSize);
         return std::nullopt;
     case SafeReplacement::Check::NotWritable:
         return Outcome::NotWritable;
@@ -68,11 +68,23 @@ Outcome committed(SafeReplacement& replacement, const Progress& progress) {
     return Outcome::DoneNotDurable;
 }
 
+// What writing the body came to: the new content committed, unless the body was damaged or a
+// cancel came meanwhile.
+Outcome ended(SafeReplacement& replacement, BodyResult result, const Progress& progress) {
+    if (result == BodyResult::Damaged) {
+        return Outcome::Damaged;
+    }
+    if (result == BodyResult::Cancelled || progress.cancelled()) {
+        return Outcome::Cancelled;
+    }
+    return committed(replacement, progress);
+}
+
 // Runs the work on the replacement and ends it: what an interrupted run left beside the file is
 // dealt with first, a refusal after writing began drops the new content, a file changed
 // meanwhile and memory running out are outcomes, and a new file that cannot be removed is
 // reported with whatever ended the work. Memory running out before the replacement is made is
-// the callers' to catch.
+// operate's to catch.
 template <typename Work>
 Outcome replacing(const std::string& path, const Progress& progress, Work work) {
     try {
@@ -113,16 +125,6 @@ Outcome replacing(const std::string& path, const Progress& progress, Work work) 
     }
 }
 
-// The body length of a sealed file of that size in lines of 70 characters: what progress counts
-// towards, exact for every file that sealing wrote.
-std::uint64_t bodyLengthOfSize(std::uint64_t fileSize) {
-    const std::uint64_t afterHeader =
-        fileSize - std::min(fileSize, kHeaderLength + kLineEnd.size());
-    const std::uint64_t lineLength = kLineWidth + kLineEnd.size();
-    const std::uint64_t lines = (afterHeader + lineLength - 1) / lineLength;
-    return afterHeader - std::min(afterHeader, kLineEnd.size() * lines);
-}
-
 // The password check digest of a salt digest and the password codes.
 std::string checkDigest(std::string_view saltDigest, std::string_view codes) {
     std::string input;
@@ -132,67 +134,36 @@ std::string checkDigest(std::string_view saltDigest, std::string_view codes) {
     return Hash(input);
 }
 
-} // namespace
-
-const char* outcomeName(Outcome outcome) {
-    switch (outcome) {
-    case Outcome::Done:
-        return "Done";
-    case Outcome::DoneNotDurable:
-        return "DoneNotDurable";
-    case Outcome::WrongPassword:
-        return "WrongPassword";
-    case Outcome::Damaged:
-        return "Damaged";
-    case Outcome::HeaderCut:
-        return "HeaderCut";
-    case Outcome::HeaderUnended:
-        return "HeaderUnended";
-    case Outcome::PasswordNotEncodable:
-        return "PasswordNotEncodable";
-    case Outcome::NotWritable:
-        return "NotWritable";
-    case Outcome::HardLinked:
-        return "HardLinked";
-    case Outcome::NoSpace:
-        return "NoSpace";
-    case Outcome::DoneAccessNotKept:
-        return "DoneAccessNotKept";
-    case Outcome::Busy:
-        return "Busy";
-    case Outcome::OpenForWriting:
-        return "OpenForWriting";
-    case Outcome::NotOnDisk:
-        return "NotOnDisk";
-    case Outcome::ProtectedFolder:
-        return "ProtectedFolder";
-    case Outcome::AlreadySealed:
-        return "AlreadySealed";
-    case Outcome::Changed:
-        return "Changed";
-    case Outcome::OutOfMemory:
-        return "OutOfMemory";
-    case Outcome::Cancelled:
-        return "Cancelled";
-    }
-    return "unknown";
-}
-
-Outcome sealFile(const std::string& path, std::string_view password, const Clock& clock,
-                 const Progress& progress, unsigned threads) {
+// Sealing's and opening's shared frame: the password's codes, wiped after, and the work on the
+// file's replacement, given the codes; the work makes room with refusedOrReserved and ends with
+// what its body came to (ended). Memory running out is an outcome here too.
+template <typename Work>
+Outcome operate(const std::string& path, std::string_view password, const Progress& progress,
+                Work work) {
     try {
         std::optional<std::string> codes = toWindows1251(password);
         if (!codes) {
             return Outcome::PasswordNotEncodable;
         }
         WipeOnExit wipeCodes(*codes);
-        return replacing(path, progress, [&](SafeReplacement& replacement) {
+        return replacing(path, progress,
+                         [&](SafeReplacement& replacement) { return work(replacement, *codes); });
+    } catch (const std::bad_alloc&) {
+        return Outcome::OutOfMemory;
+    }
+}
+
+} // namespace
+
+Outcome sealFile(const std::string& path, std::string_view password, const Clock& clock,
+                 const Progress& progress, unsigned threads) {
+    return operate(
+        path, password, progress, [&](SafeReplacement& replacement, const std::string& codes) {
             InputFile content = replacement.content();
-            const std::uint64_t sealedSize = sealedFileSize(content.size());
-            if (const auto refused = refusal(replacement, sealedSize, progress)) {
+            if (const auto refused =
+                    refusedOrReserved(replacement, sealedFileSize(content.size()), progress)) {
                 return *refused;
             }
-            replacement.reserve(sealedSize);
             // Sealed from elsewhere since the window looked at it: sealing it again would hide it.
             if (beginsWithSignature(content)) {
                 return Outcome::AlreadySealed;
@@ -201,7 +172,7 @@ Outcome sealFile(const std::string& path, std::string_view password, const Clock
             const LocalTime now = clock.now();
             std::string saltDigest = Hash(dateText(now) + secondsText(now.secondsSinceMidnight));
             WipeOnExit wipeSalt(saltDigest);
-            std::string check = checkDigest(saltDigest, *codes);
+            std::string check = checkDigest(saltDigest, codes);
             WipeOnExit wipeCheck(check);
             std::string headerLine = composeHeader(saltDigest, check);
             WipeOnExit wipeHeader(headerLine);
@@ -213,25 +184,14 @@ Outcome sealFile(const std::string& path, std::string_view password, const Clock
                 [&content](char* into, std::size_t count) { return content.read(into, count); },
                 into(replacement),
                 {.progress = progress, .total = content.size(), .threads = threads});
-            if (result == BodyResult::Cancelled || progress.cancelled()) {
-                return Outcome::Cancelled;
-            }
-            return committed(replacement, progress);
+            return ended(replacement, result, progress);
         });
-    } catch (const std::bad_alloc&) {
-        return Outcome::OutOfMemory;
-    }
 }
 
 Outcome openSealedFile(const std::string& path, std::string_view password, const Progress& progress,
                        unsigned threads) {
-    try {
-        std::optional<std::string> codes = toWindows1251(password);
-        if (!codes) {
-            return Outcome::PasswordNotEncodable;
-        }
-        WipeOnExit wipeCodes(*codes);
-        return replacing(path, progress, [&](SafeReplacement& replacement) {
+    return operate(
+        path, password, progress, [&](SafeReplacement& replacement, const std::string& codes) {
             SealedReader reader(replacement.content());
             std::string header = reader.header();
             WipeOnExit wipeHeader(header);
@@ -244,7 +204,7 @@ Outcome openSealedFile(const std::string& path, std::string_view password, const
             }
             std::string saltDigest = header.substr(kSignature.size(), kDigestLength);
             WipeOnExit wipeSalt(saltDigest);
-            std::string check = checkDigest(saltDigest, *codes);
+            std::string check = checkDigest(saltDigest, codes);
             WipeOnExit wipeCheck(check);
             // The first occurrence counts: a check digest found earlier in the line refuses it.
             if (header.find(check) != kCheckDigestOffset) {
@@ -253,27 +213,17 @@ Outcome openSealedFile(const std::string& path, std::string_view password, const
 
             // One pass: the body is checked while it is decoded, and the new file dropped if it is
             // damaged. The space it needs is at most what all of the file's bytes would stand for.
-            const std::uint64_t plainSize = contentSize(reader.size());
-            if (const auto refused = refusal(replacement, plainSize, progress)) {
+            if (const auto refused =
+                    refusedOrReserved(replacement, contentSize(reader.size()), progress)) {
                 return *refused;
             }
-            replacement.reserve(plainSize);
             const BodyResult result =
                 openBody(keyedStreamOrigin(header), reader, into(replacement),
                          {.progress = progress,
                           .total = contentSize(bodyLengthOfSize(reader.size())),
                           .threads = threads});
-            if (result == BodyResult::Damaged) {
-                return Outcome::Damaged;
-            }
-            if (result == BodyResult::Cancelled || progress.cancelled()) {
-                return Outcome::Cancelled;
-            }
-            return committed(replacement, progress);
+            return ended(replacement, result, progress);
         });
-    } catch (const std::bad_alloc&) {
-        return Outcome::OutOfMemory;
-    }
 }
 
 } // namespace kolvex

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "container/Classification.h"
-#include "container/Sealing.h"
+#include "container/Outcome.h"
 #include "words/FailureWords.h"
 
 #include <cstddef>

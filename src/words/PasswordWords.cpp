@@ -1,6 +1,6 @@
 #include "words/PasswordWords.h"
 
-#include "container/Hash.h"
+#include "format/Hash.h"
 #include "words/Phrases.h"
 
 namespace kolvex::words {

@@ -1,5 +1,5 @@
-#include "container/Hash.h"
 #include "container/Sealing.h"
+#include "format/Hash.h"
 #include "support/IdleWriter.h"
 #include "support/SmallDisk.h"
 #include "support/SparseFile.h"

@@ -1,8 +1,8 @@
 #include "cipher/Cipher.h"
 #include "container/BodyCoding.h"
-#include "container/BodyLayout.h"
-#include "container/SealedFormat.h"
-#include "container/SealedReader.h"
+#include "format/BodyLayout.h"
+#include "format/SealedFormat.h"
+#include "format/SealedReader.h"
 #include "runtime/Generator.h"
 #include "support/TestFiles.h"
 

@@ -98,6 +98,17 @@ INSTANTIATE_TEST_SUITE_P(Kinds, FaultInjectionTest,
                                             ::testing::Values("unnamed", "named")),
                          kindName);
 
+// The new file's room is reserved ahead of its writing, so that the file system lays it out in
+// few pieces: writing it without a reservation would go unnoticed otherwise.
+TEST_P(FaultInjectionTest, TheNewFilesRoomIsReserved) {
+    reset();
+    // Failing a call that never comes, to count the calls of the point.
+    const DriverRun run =
+        drive({.action = "once", .point = "kolvex/io/fallocate", .n = 1000, .error = ENOSPC});
+    ASSERT_EQ(run.outcome, "Done");
+    EXPECT_GE(run.calls, 1);
+}
+
 // Each failure is reported as what failed, with the system's reason: the outcomes that a row
 // allows are the only true reports of that call failing (a failed close of a descriptor only read
 // from changes nothing; a failed sync after the rename means not confirmed on disk).

@@ -1,7 +1,6 @@
 #pragma once
 
-#include "container/Progress.h"
-
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -21,7 +20,7 @@ struct Block {
     std::uint64_t index = 0;   // counted from the run's first block
     char* outArea = nullptr;   // begins on a page
     std::string_view out;      // what the file gets
-    std::uint64_t content = 0; // the content bytes it stands for, for progress
+    std::uint64_t content = 0; // the content bytes it stands for, for the report
     unsigned stop = 0;         // nonzero: neither it nor any block after it is written
 };
 
@@ -36,9 +35,12 @@ struct RingOptions {
     std::size_t inCapacity = 0;  // bytes read into a block; a shorter block ends the run
     std::size_t outCapacity = 0; // bytes a transform may put in a block's out
     unsigned threads = 1;        // that transform blocks, the calling thread among them
-    const Progress& progress;
-    std::uint64_t total = 0; // progress's total, an estimate
-    std::uint64_t done = 0;  // progress's count before this run
+    // Set to stop the run before its next write; may be null.
+    const std::atomic<bool>* cancel = nullptr;
+    // Told the bytes done out of the total after each write; may be empty.
+    const std::function<void(std::uint64_t done, std::uint64_t total)>& report;
+    std::uint64_t total = 0; // report's total, an estimate
+    std::uint64_t done = 0;  // report's count before this run
 };
 
 struct RingEnd {

@@ -1,6 +1,6 @@
-#include "container/SealedReader.h"
+#include "format/SealedReader.h"
 
-#include "container/SealedFormat.h"
+#include "format/SealedFormat.h"
 #include "runtime/LineEnds.h"
 #include "runtime/Wipe.h"
 

@@ -1,4 +1,4 @@
-#include "container/Hash.h"
+#include "format/Hash.h"
 
 #include "cipher/Cipher.h"
 #include "runtime/Generator.h"

@@ -1,6 +1,7 @@
-#include "container/SealedFormat.h"
-#include "container/SealedReader.h"
+#include "cipher/Armour.h"
 #include "files/FileError.h"
+#include "format/SealedFormat.h"
+#include "format/SealedReader.h"
 #include "support/TestFiles.h"
 
 #include <fcntl.h>
@@ -36,6 +37,19 @@ TEST(SealedFormat, BodyLengthGivesContentSize) {
     const Row rows[] = {{0, 0}, {1, 0}, {2, 1}, {3, 2}, {4, 3}, {5, 3}, {70, 52}, {71, 53}};
     for (const Row& row : rows) {
         EXPECT_EQ(contentSize(row.body), row.content) << row.body;
+    }
+}
+
+// Opening's progress counts towards the body length it reads off the file's size: exact for
+// every size that sealing gives, a body line's end never counted as characters.
+TEST(SealedFormat, BodyLengthOfASealedSizeIsTheArmoursLength) {
+    for (std::uint64_t content = 0; content <= 3 * armour::kUnitCodes + 1; ++content) {
+        EXPECT_EQ(bodyLengthOfSize(sealedFileSize(content)), armour::stretchedLength(content))
+            << content;
+    }
+    // Cut within the header or its line end: no body at all.
+    for (const std::uint64_t size : {std::uint64_t{0}, std::uint64_t{10}, kHeaderLength + 1}) {
+        EXPECT_EQ(bodyLengthOfSize(size), 0u) << size;
     }
 }
 

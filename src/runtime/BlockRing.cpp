@@ -1,4 +1,4 @@
-#include "container/BlockRing.h"
+#include "runtime/BlockRing.h"
 
 #include "runtime/UsableCpus.h"
 #include "runtime/Wipe.h"
@@ -102,7 +102,7 @@ struct Group {
     }
 };
 
-// What the writer has done so far, and progress told of it.
+// What the writer has done so far, and the report of it.
 class Written {
 public:
     explicit Written(const RingOptions& options) : options_(options) {}
@@ -116,7 +116,7 @@ public:
             ++good;
         }
         if (good > 0) {
-            if (options_.progress.cancelled()) {
+            if (options_.cancel != nullptr && options_.cancel->load(std::memory_order_relaxed)) {
                 end_.cancelled = true;
                 return false;
             }
@@ -126,7 +126,9 @@ public:
             }
             end_.blocks += good;
             const std::uint64_t done = options_.done + end_.content;
-            options_.progress.tell(std::min(done, options_.total), options_.total);
+            if (options_.report) {
+                options_.report(std::min(done, options_.total), options_.total);
+            }
         }
         if (good < group.count) {
             end_.stop = group.blocks[good].stop;

@@ -1,5 +1,5 @@
 #include "cipher/Cipher.h"
-#include "container/Hash.h"
+#include "format/Hash.h"
 
 #include <algorithm>
 #include <atomic>

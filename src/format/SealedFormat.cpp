@@ -1,4 +1,4 @@
-#include "container/SealedFormat.h"
+#include "format/SealedFormat.h"
 
 #include "cipher/Armour.h"
 #include "files/FileError.h"
@@ -23,6 +23,14 @@ std::uint64_t sealedFileSize(std::uint64_t contentSize) {
 
 std::uint64_t contentSize(std::uint64_t bodyLength) {
     return armour::shrunkLength(bodyLength);
+}
+
+std::uint64_t bodyLengthOfSize(std::uint64_t fileSize) {
+    const std::uint64_t afterHeader =
+        fileSize - std::min(fileSize, kHeaderLength + kLineEnd.size());
+    const std::uint64_t lineLength = kLineWidth + kLineEnd.size();
+    const std::uint64_t lines = (afterHeader + lineLength - 1) / lineLength;
+    return afterHeader - std::min(afterHeader, kLineEnd.size() * lines);
 }
 
 bool beginsWithSignature(const InputFile& file) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "cipher/Armour.h"
 #include "files/InputFile.h"
 
 #include <cstddef>
@@ -10,12 +11,12 @@
 namespace kolvex {
 
 // A sealed file: the header line (signature, salt digest, password check digest), then the
-// armoured body in lines of 70 characters, every line ended by CR LF.
+// armoured body in lines of 70 characters, every line ended by CR LF: the armour unit's lines.
 inline constexpr std::string_view kSignature = "[Kolvex]";
 inline constexpr std::size_t kDigestLength = 8;
 inline constexpr std::size_t kHeaderLength = 24;
-inline constexpr std::size_t kLineWidth = 70;
-inline constexpr std::string_view kLineEnd = "\r\n";
+inline constexpr std::size_t kLineWidth = armour::kUnitLineWidth;
+inline constexpr std::string_view kLineEnd = armour::kUnitLineEnd;
 
 // Where the password check digest stands in the header (0-based).
 inline constexpr std::size_t kCheckDigestOffset = 16;
@@ -28,6 +29,10 @@ std::uint64_t sealedFileSize(std::uint64_t contentSize);
 
 // The number of content bytes that a body of bodyLength armour characters stands for.
 std::uint64_t contentSize(std::uint64_t bodyLength);
+
+// The body length of a sealed file of that size in lines of 70 characters: what opening's
+// progress counts towards, exact for every file that sealing wrote.
+std::uint64_t bodyLengthOfSize(std::uint64_t fileSize);
 
 // Whether the file begins with the signature, from its first 8 bytes. Throws FileError when it
 // cannot be read.
