@@ -1,5 +1,6 @@
 #include "ui/MainWindow.h"
 
+#include "container/Sealing.h"
 #include "files/LastName.h"
 #include "runtime/Clock.h"
 #include "runtime/Wipe.h"

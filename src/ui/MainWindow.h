@@ -2,7 +2,6 @@
 
 #include "container/Classification.h"
 #include "container/Leftovers.h"
-#include "container/Sealing.h"
 
 #include <QTimer>
 #include <QWidget>

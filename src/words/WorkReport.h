@@ -1,7 +1,7 @@
 #pragma once
 
+#include "container/Outcome.h"
 #include "container/Progress.h"
-#include "container/Sealing.h"
 #include "words/FailureWords.h"
 #include "words/LeftoverWords.h"
 
