@@ -775,9 +775,11 @@ std::uint64_t TextView::columns() const {
 }
 
 // Also when a scroll bar comes or goes: a view that showed the end of every line goes on doing so.
+// Only a range set from every line says where the end is: until the scroll bar follows the
+// index, its maximum is that of the lines found before, and a view there is not at the end.
 void TextView::resizeEvent(QResizeEvent* event) {
     const bool atEnd =
-        linesComplete() && verticalScrollBar()->value() == verticalScrollBar()->maximum();
+        rangeOfAllLines_ && verticalScrollBar()->value() == verticalScrollBar()->maximum();
     QAbstractScrollArea::resizeEvent(event);
     updateScrollBars();
     if (atEnd) {
@@ -786,6 +788,8 @@ void TextView::resizeEvent(QResizeEvent* event) {
 }
 
 void TextView::updateScrollBars() {
+    // Before the count: lines found after it would be missing from a range called complete.
+    rangeOfAllLines_ = linesComplete();
     const int shownRows = rows();
     const int shownColumns = clampedInt(columns());
     verticalScrollBar()->setRange(0, std::max(0, lineCount() - shownRows));

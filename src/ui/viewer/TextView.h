@@ -137,6 +137,8 @@ private:
     FileQuery* offering_;
     // Walks take only what is held: a paint reads nothing, it shows what is held.
     mutable bool heldOnly_ = false;
+    // Whether the vertical range was last set from every line of the text.
+    bool rangeOfAllLines_ = false;
     std::uint64_t anchor_ = 0;
     std::uint64_t cursor_ = 0;
     QTimer indexTimer_;
