@@ -1,7 +1,7 @@
 #include "viewer/ViewedFile.h"
 
 #include "files/FileError.h"
-#include "viewer/ViewTextRule.h"
+#include "viewer/ZeroCodes.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -59,7 +59,7 @@ ViewedFile::ViewedFile(const std::string& path)
         throw FileError(FileError::Step::Read, path, ENOMEM);
     }
     size_ = whole_.size();
-    applyViewTextRule(0, whole_.data(), whole_.size());
+    replaceEarlyZeroCodes(0, whole_.data(), whole_.size());
     for (std::size_t at = 0; at < whole_.size(); at += kBlockSize) {
         wholePrints_.push_back(fingerprintOf(at, std::string_view(whole_).substr(at, kBlockSize)));
     }
@@ -124,7 +124,7 @@ std::size_t ViewedFile::readIntact(std::uint64_t offset, char* out, std::size_t 
         fail(failure.error());
         return 0;
     }
-    applyViewTextRule(offset, out, count);
+    replaceEarlyZeroCodes(offset, out, count);
     return count;
 }
 
@@ -150,7 +150,7 @@ bool ViewedFile::followGrowth(const FileStamp& now) const {
         if (file_->readAt(print.offset, again.data(), again.size()) != again.size()) {
             return false;
         }
-        applyViewTextRule(print.offset, again.data(), again.size());
+        replaceEarlyZeroCodes(print.offset, again.data(), again.size());
         if (fingerprintOf(print.offset, again).hash != print.hash) {
             return false;
         }

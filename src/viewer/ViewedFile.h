@@ -17,7 +17,7 @@
 
 namespace kolvex {
 
-// A file's content as the viewer shows it (see applyViewTextRule), read through the descriptor
+// A file's content as the viewer shows it (see replaceEarlyZeroCodes), read through the descriptor
 // opened for the view and never written or locked. A file of up to kWholeLimit bytes is read
 // whole at opening; a larger one block by block as it is looked at, with at most kCachedBlocks
 // blocks kept. Every byte handed out was read while the file still was what it was at opening,

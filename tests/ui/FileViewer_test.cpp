@@ -9,9 +9,9 @@
 #include "ui/MessageBox.h"
 #include "ui/viewer/FileViewer.h"
 #include "ui/viewer/TextView.h"
-#include "ui/viewer/ViewText.h"
+#include "viewer/ShownCell.h"
 #include "viewer/ViewedFile.h"
-#include "viewer/ViewedText.h"
+#include "viewer/ViewerDocument.h"
 #include "words/Phrases.h"
 
 #include <QApplication>
@@ -124,7 +124,7 @@ std::unique_ptr<kolvex::ViewedFile> openedWithFirstBlock(const QString& path) {
 // Shows the file in view, its lines found on the indexer's thread from now on.
 void showInView(kolvex::ui::TextView& view, std::unique_ptr<kolvex::ViewedFile> file) {
     view.resize(300, 80);
-    view.setViewedText(std::make_shared<kolvex::ViewedText>(std::move(file)));
+    view.setDocument(std::make_shared<kolvex::ViewerDocument>(std::move(file)));
     view.show();
     QVERIFY(QTest::qWaitForWindowExposed(&view));
 }
@@ -295,7 +295,7 @@ private slots:
         QFETCH(int, code);
         QFETCH(QString, character);
         QFETCH(bool, inverted);
-        const kolvex::ui::ShownCell cell = kolvex::ui::shownCell(static_cast<unsigned char>(code));
+        const kolvex::ShownCell cell = kolvex::shownCell(static_cast<unsigned char>(code));
         QCOMPARE(QString(QChar(cell.character)), character);
         QCOMPARE(cell.inverted, inverted);
     }
@@ -311,7 +311,7 @@ private slots:
 
     void controlCodesDrawAsInvertedCells() {
         QFETCH(int, code);
-        const kolvex::ui::ShownCell cell = kolvex::ui::shownCell(static_cast<unsigned char>(code));
+        const kolvex::ShownCell cell = kolvex::shownCell(static_cast<unsigned char>(code));
         QVERIFY(cell.inverted);
         const auto textColoured = [](const std::string& content) {
             kolvex::ui::TextView view;
@@ -924,7 +924,7 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(&window));
         // The index's first read waits at the gate: one line is known, and the view is at its end.
         share.close(10);
-        view->setViewedText(std::make_shared<kolvex::ViewedText>(std::move(file)));
+        view->setDocument(std::make_shared<kolvex::ViewerDocument>(std::move(file)));
         QScrollBar* vertical = view->verticalScrollBar();
         QCOMPARE(vertical->maximum(), 0);
         share.open();

@@ -13,7 +13,7 @@
 #include "ui/viewer/FindBar.h"
 #include "ui/viewer/TextView.h"
 #include "ui/viewer/ViewerKeys.h"
-#include "viewer/ViewedText.h"
+#include "viewer/ViewerDocument.h"
 #include "words/OutcomeWords.h"
 #include "words/Phrases.h"
 
@@ -38,7 +38,7 @@ const QString kTitle = QString::fromUtf8(kolvex::words::kTitle);
 
 FileViewer::Opened FileViewer::open(const std::string& nativePath) {
     try {
-        auto text = std::make_unique<ViewedText>(std::make_unique<ViewedFile>(nativePath));
+        auto text = std::make_unique<ViewerDocument>(std::make_unique<ViewedFile>(nativePath));
         // The first screen's piece, read here rather than by the first paint.
         text->file().piece(0);
         return Opened{std::move(text), QString()};
@@ -79,7 +79,7 @@ void FileViewer::showFile(QWidget* caller, const QString& path) {
     show(caller, path, std::move(opened));
 }
 
-FileViewer::FileViewer(QWidget* caller, const QString& path, std::unique_ptr<ViewedText> text)
+FileViewer::FileViewer(QWidget* caller, const QString& path, std::unique_ptr<ViewerDocument> text)
     : QDialog(caller, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::CustomizeWindowHint |
                           Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
       path_(path), textView_(new TextView(this)), findBar_(new FindBar(this)),
@@ -102,7 +102,7 @@ FileViewer::FileViewer(QWidget* caller, const QString& path, std::unique_ptr<Vie
     changeNotice_->hide();
     textView_->setObjectName(QStringLiteral("rtfView"));
     addStartAndEndKeys(*textView_);
-    textView_->setViewedText(std::move(text));
+    textView_->setDocument(std::move(text));
     shownSize_ = textView_->file().size();
     findBar_->hide();
     auto* layout = new QVBoxLayout(this);
@@ -191,7 +191,7 @@ void FileViewer::checkFile() {
     if (check_->pending()) {
         return; // the one before has not come back yet
     }
-    check_->ask([text = textView_->viewedText()] { return text->file().check(); },
+    check_->ask([text = textView_->document()] { return text->file().check(); },
                 [this](ViewedFile::State state) { showState(state); });
 }
 

@@ -4,9 +4,9 @@
 #include "runtime/LineEnds.h"
 #include "ui/FileQuery.h"
 #include "ui/MessageBox.h"
-#include "ui/viewer/ViewText.h"
+#include "viewer/ShownCell.h"
 #include "viewer/TabStops.h"
-#include "viewer/ViewedText.h"
+#include "viewer/ViewerDocument.h"
 #include "words/OutcomeWords.h"
 
 #include <QClipboard>
@@ -73,11 +73,11 @@ TextView::TextView(QWidget* parent)
 TextView::~TextView() = default;
 
 void TextView::setContent(std::string bytes) {
-    setViewedText(std::make_unique<ViewedText>(
+    setDocument(std::make_unique<ViewerDocument>(
         std::make_unique<ViewedFile>(std::move(bytes), ViewedFile::InMemory{})));
 }
 
-void TextView::setViewedText(std::shared_ptr<ViewedText> text) {
+void TextView::setDocument(std::shared_ptr<ViewerDocument> text) {
     dropWaiting();
     text_ = std::move(text);
     anchor_ = cursor_ = 0;

@@ -16,7 +16,7 @@
 
 namespace kolvex {
 class ViewedFile;
-class ViewedText;
+class ViewerDocument;
 } // namespace kolvex
 
 namespace kolvex::ui {
@@ -42,10 +42,10 @@ public:
     // A text held in memory.
     void setContent(std::string bytes);
     // A file opened for viewing, with its lines.
-    void setViewedText(std::shared_ptr<ViewedText> text);
+    void setDocument(std::shared_ptr<ViewerDocument> text);
     ViewedFile& file() const;
     // The file with its lines, for work on it that may outlive the view.
-    const std::shared_ptr<ViewedText>& viewedText() const { return text_; }
+    const std::shared_ptr<ViewerDocument>& document() const { return text_; }
 
     // The characters shown, one per cell (see shownCell; a tab stays a tab), of the lines found so
     // far; for tests and small texts.
@@ -130,7 +130,7 @@ private:
     void updateScrollBars();
     void followIndex();
 
-    std::shared_ptr<ViewedText> text_;
+    std::shared_ptr<ViewerDocument> text_;
     FileQuery* blockReading_;
     std::uint64_t readingBlock_ = 0;
     FileQuery* copying_;

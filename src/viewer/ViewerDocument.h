@@ -11,9 +11,9 @@ namespace kolvex {
 
 // A file opened for viewing with its lines: a content held whole is indexed at once, a file read
 // block by block on a thread while it is shown, and so is what a file gains while shown.
-class ViewedText {
+class ViewerDocument {
 public:
-    explicit ViewedText(std::unique_ptr<ViewedFile> file);
+    explicit ViewerDocument(std::unique_ptr<ViewedFile> file);
 
     ViewedFile& file() { return *file_; }
     const LineIndex& index() const { return index_; }

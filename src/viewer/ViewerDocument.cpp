@@ -1,8 +1,8 @@
-#include "viewer/ViewedText.h"
+#include "viewer/ViewerDocument.h"
 
 namespace kolvex {
 
-ViewedText::ViewedText(std::unique_ptr<ViewedFile> file)
+ViewerDocument::ViewerDocument(std::unique_ptr<ViewedFile> file)
     : file_(std::move(file)), lines_(*file_, index_) {
     if (file_->held()) {
         const std::atomic<bool> stop{false};
