@@ -15,7 +15,7 @@
 #include "ui/viewer/ViewerKeys.h"
 #include "viewer/ViewerDocument.h"
 #include "words/OutcomeWords.h"
-#include "words/Phrases.h"
+#include "words/ViewerWords.h"
 
 #include <QApplication>
 #include <QEventLoop>
@@ -204,36 +204,16 @@ void FileViewer::showState(ViewedFile::State state) {
             textView_->followGrowth();
         }
         if (file.grew() && !changeNotice_->isVisible()) {
-            changeNotice_->setText(QStringLiteral("Файл дописан другой программой, пока он "
-                                                  "открыт здесь: показано и дописанное."));
+            changeNotice_->setText(QString::fromUtf8(kolvex::words::kFileGrew));
             changeNotice_->show();
         }
         return;
     }
     fileCheck_.stop();
-    const std::string native = pathBytes(path_);
-    const QString onlyRead = QStringLiteral(" Показано только прочитанное до изменения; чтобы "
-                                            "увидеть новое содержимое, откройте просмотр снова.");
-    QString told;
-    switch (state) {
-    case ViewedFile::State::Changed:
-        told = QStringLiteral("Файл изменён другой программой, пока он открыт здесь.") + onlyRead;
-        break;
-    case ViewedFile::State::Gone:
-        told = QStringLiteral("Файл удалён или переименован, пока он открыт здесь. Показано "
-                              "только прочитанное раньше.");
-        break;
-    default:
-        told = describeFailure(FileError(FileError::Step::Read, native, file.readError())) +
-               QStringLiteral(" Показано только прочитанное раньше.");
-        break;
-    }
-    // What was never read cannot be shown any more: how much that is.
-    if (!file.held()) {
-        told += QStringLiteral(" Прочитано %1 из %2; остальное недоступно.")
-                    .arg(QString::fromStdString(kolvex::words::dataSize(file.heldBytes())),
-                         QString::fromStdString(kolvex::words::dataSize(file.size())));
-    }
+    const QString failure =
+        describeFailure(FileError(FileError::Step::Read, pathBytes(path_), file.readError()));
+    const QString told =
+        QString::fromStdString(kolvex::words::noLongerRead(file, failure.toStdString()));
     changeNotice_->setText(told);
     changeNotice_->show();
 }

@@ -8,6 +8,7 @@
 #include "viewer/TabStops.h"
 #include "viewer/ViewerDocument.h"
 #include "words/OutcomeWords.h"
+#include "words/ViewerWords.h"
 
 #include <QClipboard>
 #include <QContextMenuEvent>
@@ -15,7 +16,6 @@
 #include <QFontMetricsF>
 #include <QGuiApplication>
 #include <QKeyEvent>
-#include <QLocale>
 #include <QMenu>
 #include <QPaintEvent>
 #include <QPainter>
@@ -43,15 +43,6 @@ QString windows1251Text(std::string_view bytes) {
         text.append(QChar(static_cast<char16_t>(fromWindows1251(static_cast<unsigned char>(c)))));
     }
     return text;
-}
-
-QString selectionTooLarge(std::uint64_t bytes) {
-    constexpr double kMiB = 1 << 20;
-    const QLocale russian(QLocale::Russian);
-    return QStringLiteral("Выделено слишком много, чтобы скопировать: %1 МБ. Скопировать можно "
-                          "не больше %2 МБ.")
-        .arg(russian.toString(static_cast<double>(bytes) / kMiB, 'f', 1),
-             russian.toString(static_cast<double>(TextView::kCopyLimit) / kMiB, 'f', 0));
 }
 
 } // namespace
@@ -277,8 +268,9 @@ void TextView::copy() {
         return;
     }
     if (end - start > kCopyLimit) {
-        showExclamation(this, selectionTooLarge(end - start),
-                        QString::fromUtf8(kolvex::words::kTitle));
+        showExclamation(
+            this, QString::fromStdString(kolvex::words::selectionTooLarge(end - start, kCopyLimit)),
+            QString::fromUtf8(kolvex::words::kTitle));
         return;
     }
     putSelection(QClipboard::Clipboard);
@@ -304,9 +296,8 @@ void TextView::putSelection(QClipboard::Mode mode) {
         if (selected.text) {
             QGuiApplication::clipboard()->setText(*selected.text, mode);
         } else if (selected.outOfMemory && mode == QClipboard::Clipboard) {
-            showExclamation(
-                this, QStringLiteral("Не удалось скопировать выделенное: недостаточно памяти."),
-                QString::fromUtf8(kolvex::words::kTitle));
+            showExclamation(this, QString::fromUtf8(kolvex::words::kSelectionOutOfMemory),
+                            QString::fromUtf8(kolvex::words::kTitle));
         }
     };
     FileQuery* reading = mode == QClipboard::Clipboard ? copying_ : offering_;
