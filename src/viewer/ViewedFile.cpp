@@ -240,31 +240,30 @@ ViewedFile::Block* ViewedFile::freeSlot() {
     return slot;
 }
 
-std::string_view ViewedFile::heldPiece(std::uint64_t offset) const {
+ViewedFile::HeldPiece ViewedFile::heldPiece(std::uint64_t offset) const {
     if (offset >= size_) {
         return {};
     }
     if (offset < whole_.size()) {
-        return std::string_view(whole_).substr(static_cast<std::size_t>(offset));
+        return {std::string_view(whole_).substr(static_cast<std::size_t>(offset)), std::nullopt};
     }
     const std::uint64_t index = offset / kBlockSize;
     const auto found = std::find_if(blocks_.begin(), blocks_.end(),
                                     [&](const Block& block) { return block.index == index; });
+    HeldPiece held;
     // A block kept short, at the end of a file that has grown since, is missing its end.
     if (found == blocks_.end() || found->bytes.size() <= offset % kBlockSize) {
-        if (!missingBlock_ && state_ == State::Intact) {
-            missingBlock_ = index;
+        if (state_ == State::Intact) {
+            held.missingBlock = index;
         }
         if (found == blocks_.end()) {
-            return {};
+            return held;
         }
     }
     const std::string_view bytes(found->bytes);
-    return bytes.substr(std::min(bytes.size(), static_cast<std::size_t>(offset % kBlockSize)));
-}
-
-std::optional<std::uint64_t> ViewedFile::takeMissingBlock() const {
-    return std::exchange(missingBlock_, std::nullopt);
+    held.bytes =
+        bytes.substr(std::min(bytes.size(), static_cast<std::size_t>(offset % kBlockSize)));
+    return held;
 }
 
 void ViewedFile::keepBlock(std::uint64_t index, std::string bytes) {

@@ -13,6 +13,8 @@
 #include "ui/viewer/FindBar.h"
 #include "ui/viewer/TextView.h"
 #include "ui/viewer/ViewerKeys.h"
+#include "viewer/ByteSearch.h"
+#include "viewer/HeldText.h"
 #include "viewer/ViewerDocument.h"
 #include "words/OutcomeWords.h"
 #include "words/ViewerWords.h"
@@ -25,7 +27,10 @@
 #include <cerrno>
 #include <chrono>
 #include <functional>
+#include <memory>
 #include <new>
+#include <optional>
+#include <string>
 
 namespace kolvex::ui {
 namespace {
@@ -33,6 +38,39 @@ namespace {
 constexpr auto kFileCheckInterval = std::chrono::milliseconds(500);
 
 const QString kTitle = QString::fromUtf8(kolvex::words::kTitle);
+
+// Where a match is, from the selection on and round the text's end.
+template <typename Text>
+std::optional<std::uint64_t> findAround(const ByteSearch& search, const Text& text,
+                                        std::uint64_t from, std::uint64_t after, bool backward) {
+    if (backward) {
+        const std::optional<std::uint64_t> found = search.previous(text, 0, from);
+        return found ? found : search.previous(text, from, text.size());
+    }
+    const std::optional<std::uint64_t> found = search.next(text, after, text.size());
+    return found ? found : search.next(text, 0, after);
+}
+
+// A search for codes after the selection's start (backward: before it), going round the text's
+// end: it gives where the match starts, or nothing. It reads the file and holds what it needs,
+// so that it can run off the window's thread and outlive the view; once the file can no longer
+// be read, it searches a copy of what the view holds (std::bad_alloc when the memory runs out).
+std::function<std::optional<std::uint64_t>()> finder(const std::shared_ptr<ViewerDocument>& text,
+                                                     std::uint64_t start, std::uint64_t end,
+                                                     const std::string& codes,
+                                                     ByteSearch::Case letterCase, bool backward) {
+    const std::uint64_t after = start == end ? start : start + 1;
+    ByteSearch search(codes, letterCase);
+    if (text->file().state() == ViewedFile::State::Intact || text->file().held()) {
+        return [text, search = std::move(search), start, after, backward] {
+            return findAround(search, text->file(), start, after, backward);
+        };
+    }
+    // The file can no longer be read: what it holds is searched, as it is what is shown.
+    return [held = std::make_shared<const HeldText>(text->file().heldText(text->shownEnd())),
+            search = std::move(search), start, after,
+            backward] { return findAround(search, *held, start, after, backward); };
+}
 
 } // namespace
 
@@ -154,9 +192,9 @@ void FileViewer::find(bool backward) {
     const bool readable = file.state() == ViewedFile::State::Intact;
     std::function<std::optional<std::uint64_t>()> finder;
     try {
-        finder = textView_->finder(
-            *codes, findBar_->matchCase() ? ByteSearch::Case::Exact : ByteSearch::Case::Ignored,
-            backward);
+        finder = kolvex::ui::finder(
+            textView_->document(), textView_->selectionStart(), textView_->selectionEnd(), *codes,
+            findBar_->matchCase() ? ByteSearch::Case::Exact : ByteSearch::Case::Ignored, backward);
     } catch (const std::bad_alloc&) {
         // No copy of what is held could be made: nothing was searched.
         findBar_->showResult(FindBar::Result::NotFoundInWhatWasRead);
