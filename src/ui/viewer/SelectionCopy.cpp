@@ -27,8 +27,7 @@ QString windows1251Text(std::string_view bytes) {
 }
 
 // The selected bytes as their Windows-1251 characters, if the file holds them all.
-std::optional<QString> heldSelection(ViewerDocument& text, std::uint64_t start,
-                                     std::uint64_t end) {
+std::optional<QString> heldSelection(ViewerDocument& text, std::uint64_t start, std::uint64_t end) {
     std::string bytes;
     bytes.reserve(static_cast<std::size_t>(end - start));
     ViewedLines::Reading held = ViewedLines::heldOnly();

@@ -36,8 +36,7 @@ public:
     void copy(const std::shared_ptr<ViewerDocument>& text, std::uint64_t start, std::uint64_t end);
     // To the primary selection, for a middle click elsewhere: silently left out when it is too
     // large or cannot be read.
-    void offer(const std::shared_ptr<ViewerDocument>& text, std::uint64_t start,
-               std::uint64_t end);
+    void offer(const std::shared_ptr<ViewerDocument>& text, std::uint64_t start, std::uint64_t end);
 
 private:
     void put(QClipboard::Mode mode, const std::shared_ptr<ViewerDocument>& text,
