@@ -1,6 +1,8 @@
 #pragma once
 
+#include "runtime/LineEnds.h"
 #include "viewer/LineIndex.h"
+#include "viewer/TabStops.h"
 
 #include <algorithm>
 #include <cstddef>
@@ -98,6 +100,34 @@ public:
             }
         }
         return offset;
+    }
+
+    // Calls visit(offset, code, from, to) for each byte of line whose cell lies in the columns
+    // [first, last), with the columns [from, to) of it among them, and for the line's end; from
+    // the cell at first, found near it however long the line. Nothing when the line or that cell
+    // lies beyond what the index has reached.
+    template <typename Visit>
+    void cellsOf(std::uint64_t line, std::uint64_t first, std::uint64_t last, Reading& reading,
+                 Visit visit) {
+        const std::optional<Cell> start = cellAt(line, first, reading);
+        if (!start) {
+            return;
+        }
+        std::uint64_t column = start->column;
+        walk(start->offset, UINT64_MAX, reading, [&](std::uint64_t offset, unsigned char code) {
+            if (isLineEnd(code) || column >= last) {
+                if (isLineEnd(code) && column >= first) {
+                    visit(offset, code, column, column + 1);
+                }
+                return false;
+            }
+            const std::uint64_t next = columnAfter(column, code);
+            if (next > first) {
+                visit(offset, code, std::max(column, first), next);
+            }
+            column = next;
+            return true;
+        });
     }
 
 private:

@@ -18,9 +18,9 @@ std::unique_ptr<ViewerDocument> held(std::string text) {
 
 // Where each move takes the cursor over line ends of all three kinds, tabs and the text's ends.
 TEST(Caret, MovesOverLineEndsTabsAndTheTextsEnds) {
-    const std::string crlf = "ab\r\ncd\r\n";      // lines "ab", "cd", ""
-    const std::string tab = "\tx\n0123456789\n";  // the x at column 8
-    const std::string mixed = "a\rb\nc";          // a lone CR, then an LF
+    const std::string crlf = "ab\r\ncd\r\n";                // lines "ab", "cd", ""
+    const std::string tab = "\tx\n0123456789\n";            // the x at column 8
+    const std::string mixed = "a\rb\nc";                    // a lone CR, then an LF
     const std::string ten = "0\n1\n2\n3\n4\n5\n6\n7\n8\n9"; // line k at 2k
     const struct {
         const std::string& text;

@@ -1,10 +1,10 @@
 #include "ui/viewer/TextView.h"
 
 #include "runtime/LineEnds.h"
-#include "ui/FileQuery.h"
 #include "ui/viewer/SelectionCopy.h"
+#include "ui/viewer/ViewerKeys.h"
+#include "ui/viewer/WaitingSteps.h"
 #include "viewer/ShownCell.h"
-#include "viewer/TabStops.h"
 #include "viewer/ViewerDocument.h"
 
 #include <QContextMenuEvent>
@@ -16,10 +16,8 @@
 #include <QPainter>
 #include <QScrollBar>
 #include <algorithm>
-#include <cerrno>
 #include <chrono>
 #include <climits>
-#include <new>
 
 namespace kolvex::ui {
 
@@ -34,9 +32,8 @@ int clampedInt(std::uint64_t value) {
 } // namespace
 
 TextView::TextView(QWidget* parent)
-    : QAbstractScrollArea(parent), blockReading_(new FileQuery(this)),
+    : QAbstractScrollArea(parent), waiting_(new WaitingSteps(*this)),
       copying_(new SelectionCopy(*this)) {
-    blockReading_->setObjectName(QStringLiteral("blockReading"));
     setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
     viewport()->setBackgroundRole(QPalette::Base);
     viewport()->setCursor(Qt::IBeamCursor);
@@ -53,7 +50,7 @@ void TextView::setContent(std::string bytes) {
 }
 
 void TextView::setDocument(std::shared_ptr<ViewerDocument> text) {
-    dropWaiting();
+    waiting_->drop();
     text_ = std::move(text);
     caret_ = {};
     verticalScrollBar()->setValue(0);
@@ -77,31 +74,8 @@ void TextView::followIndex() {
         indexTimer_.stop();
     }
     updateScrollBars();
-    runWaiting();
+    waiting_->run();
     viewport()->update();
-}
-
-void TextView::whenIndexed(std::function<bool()> step) {
-    waiting_.push_back(std::move(step));
-    runWaiting();
-}
-
-void TextView::runWaiting() {
-    // A step may add another behind it.
-    while (!waiting_.empty()) {
-        const std::function<bool()> step = waiting_.front();
-        if (!step()) {
-            break;
-        }
-        waiting_.pop_front();
-    }
-    viewport()->setCursor(waiting_.empty() ? Qt::IBeamCursor : Qt::BusyCursor);
-}
-
-// A click or Ctrl+Home needs no index and puts the caret elsewhere: what waited is moot.
-void TextView::dropWaiting() {
-    waiting_.clear();
-    viewport()->setCursor(Qt::IBeamCursor);
 }
 
 bool TextView::linesComplete() const {
@@ -148,7 +122,7 @@ void TextView::select(std::uint64_t start, std::uint64_t end) {
     caret_ = {std::min(start, size), std::min(end, size)};
     viewport()->update();
     offerSelection();
-    whenIndexed([this, start = caret_.anchor, end = caret_.cursor] {
+    waiting_->add([this, start = caret_.anchor, end = caret_.cursor] {
         if (!text_->indexed(end)) {
             return false;
         }
@@ -172,18 +146,6 @@ void TextView::offerSelection() {
     copying_->offer(text_, caret_.start(), caret_.end());
 }
 
-// A step's work on what is held only: when it needed a block not held, that is read off the
-// window's thread and the step is tried again once it is there.
-template <typename Work> bool TextView::fromHeld(Work work) {
-    ViewedLines::Reading held = ViewedLines::heldOnly();
-    work(held);
-    if (held.missingBlock) {
-        readBlock(*held.missingBlock);
-        return false;
-    }
-    return true;
-}
-
 // Where a click at point puts the cursor: at the boundary between cells nearest to it.
 std::optional<std::uint64_t> TextView::offsetAt(QPoint point, ViewedLines::Reading& reading) const {
     const int lineHeight = fontMetrics().lineSpacing();
@@ -203,7 +165,7 @@ std::optional<std::uint64_t> TextView::offsetAt(QPoint point, ViewedLines::Readi
 bool TextView::scrollTo(std::uint64_t offset, Scroll scroll) {
     std::uint64_t line = 0;
     std::uint64_t column = 0;
-    if (!fromHeld([&](ViewedLines::Reading& reading) {
+    if (!waiting_->fromHeld(text_, [&](ViewedLines::Reading& reading) {
             line = text_->lineOf(offset, reading);
             column = text_->lines().columnOf(line, offset, reading);
         })) {
@@ -230,51 +192,27 @@ bool TextView::scrollTo(std::uint64_t offset, Scroll scroll) {
 
 // The move needs the caret's line, the scroll the line it goes to: a large file's index may reach
 // either only later.
-void TextView::moveByKey(int key, Qt::KeyboardModifiers modifiers) {
-    const bool control = modifiers.testFlag(Qt::ControlModifier);
-    CaretMove move = CaretMove::Left;
-    switch (key) {
-    case Qt::Key_Right:
-        move = CaretMove::Right;
-        break;
-    case Qt::Key_Home:
-        move = control ? CaretMove::TextStart : CaretMove::LineStart;
-        break;
-    case Qt::Key_End:
-        move = control ? CaretMove::TextEnd : CaretMove::LineEnd;
-        break;
-    case Qt::Key_Up:
-        move = CaretMove::LineUp;
-        break;
-    case Qt::Key_Down:
-        move = CaretMove::LineDown;
-        break;
-    case Qt::Key_PageUp:
-        move = CaretMove::PageUp;
-        break;
-    case Qt::Key_PageDown:
-        move = CaretMove::PageDown;
-        break;
-    default:
-        break;
-    }
-    whenIndexed([this, move] {
+void TextView::moveCaret(CaretMove move) {
+    waiting_->add([this, move] {
         if (!text_->indexed(caret_.cursor)) {
             return false;
         }
         Caret moved = caret_;
         std::optional<std::uint64_t> cursor;
-        if (!fromHeld([&](ViewedLines::Reading& reading) {
-                // A selection begun by keys alone starts where the view stands.
-                const auto top = static_cast<std::uint64_t>(verticalScrollBar()->value());
-                const std::uint64_t line = text_->lineOf(moved.cursor, reading);
-                if (moved.empty() &&
-                    (line < top || line >= top + static_cast<std::uint64_t>(rows()))) {
-                    moved.anchor = moved.cursor = text_->lineStart(top, reading);
-                }
-                cursor = movedCursor(*text_, moved.cursor, move, static_cast<std::uint64_t>(rows()),
-                                     reading);
-            }) ||
+        if (!waiting_->fromHeld(
+                text_,
+                [&](ViewedLines::Reading& reading) {
+                    // A selection begun by keys alone starts where the view stands.
+                    const auto top = static_cast<std::uint64_t>(verticalScrollBar()->value());
+                    const auto shown = [&](std::uint64_t line) {
+                        return line >= top && line < top + static_cast<std::uint64_t>(rows());
+                    };
+                    if (moved.empty() && !shown(text_->lineOf(moved.cursor, reading))) {
+                        moved.anchor = moved.cursor = text_->lineStart(top, reading);
+                    }
+                    cursor = movedCursor(*text_, moved.cursor, move,
+                                         static_cast<std::uint64_t>(rows()), reading);
+                }) ||
             !cursor) {
             return false;
         }
@@ -283,7 +221,7 @@ void TextView::moveByKey(int key, Qt::KeyboardModifiers modifiers) {
         offerSelection();
         return true;
     });
-    whenIndexed([this] {
+    waiting_->add([this] {
         if (!text_->indexed(caret_.cursor)) {
             return false;
         }
@@ -300,13 +238,8 @@ void TextView::keyPressEvent(QKeyEvent* event) {
         copy();
         return;
     }
-    static constexpr int kMovementKeys[] = {Qt::Key_Left, Qt::Key_Right,  Qt::Key_Up,
-                                            Qt::Key_Down, Qt::Key_PageUp, Qt::Key_PageDown,
-                                            Qt::Key_Home, Qt::Key_End};
-    if (event->modifiers().testFlag(Qt::ShiftModifier) &&
-        std::find(std::begin(kMovementKeys), std::end(kMovementKeys), event->key()) !=
-            std::end(kMovementKeys)) {
-        moveByKey(event->key(), event->modifiers());
+    if (const std::optional<CaretMove> move = shiftedCaretMove(*event)) {
+        moveCaret(*move);
         return;
     }
     // Ctrl+Home and Ctrl+End take the caret to the text's start or end, so that a selection with
@@ -314,7 +247,7 @@ void TextView::keyPressEvent(QKeyEvent* event) {
     if ((event->modifiers() & ~Qt::KeypadModifier) == Qt::ControlModifier &&
         (event->key() == Qt::Key_Home || event->key() == Qt::Key_End)) {
         if (event->key() == Qt::Key_Home) {
-            dropWaiting();
+            waiting_->drop();
             caret_ = {};
             verticalScrollBar()->setValue(verticalScrollBar()->minimum());
             horizontalScrollBar()->setValue(horizontalScrollBar()->minimum());
@@ -322,7 +255,7 @@ void TextView::keyPressEvent(QKeyEvent* event) {
             return;
         }
         // The view follows the lines found until the index has found the last.
-        whenIndexed([this] {
+        waiting_->add([this] {
             caret_.anchor = caret_.cursor = text_->shownEnd();
             updateScrollBars();
             verticalScrollBar()->setValue(verticalScrollBar()->maximum());
@@ -340,12 +273,13 @@ void TextView::mousePressEvent(QMouseEvent* event) {
         QAbstractScrollArea::mousePressEvent(event);
         return;
     }
-    dropWaiting();
+    waiting_->drop();
     // The line clicked may lie in a block never read, shown blank: the click waits for it.
-    whenIndexed([this, point = event->position().toPoint(),
-                 extend = event->modifiers().testFlag(Qt::ShiftModifier)] {
+    waiting_->add([this, point = event->position().toPoint(),
+                   extend = event->modifiers().testFlag(Qt::ShiftModifier)] {
         std::optional<std::uint64_t> cursor;
-        if (!fromHeld([&](ViewedLines::Reading& reading) { cursor = offsetAt(point, reading); }) ||
+        if (!waiting_->fromHeld(
+                text_, [&](ViewedLines::Reading& reading) { cursor = offsetAt(point, reading); }) ||
             !cursor) {
             return false;
         }
@@ -360,7 +294,7 @@ void TextView::mousePressEvent(QMouseEvent* event) {
 
 void TextView::mouseReleaseEvent(QMouseEvent* event) {
     if (event->button() == Qt::LeftButton) {
-        whenIndexed([this] {
+        waiting_->add([this] {
             offerSelection();
             return true;
         });
@@ -381,8 +315,9 @@ void TextView::mouseMoveEvent(QMouseEvent* event) {
     }
     // Over a block never read the selection follows once the block is there and the mouse moves.
     std::optional<std::uint64_t> cursor;
-    if (waiting_.empty() &&
-        fromHeld([&](ViewedLines::Reading& reading) { cursor = offsetAt(point, reading); }) &&
+    if (waiting_->empty() &&
+        waiting_->fromHeld(
+            text_, [&](ViewedLines::Reading& reading) { cursor = offsetAt(point, reading); }) &&
         cursor) {
         caret_.cursor = *cursor;
         viewport()->update();
@@ -402,38 +337,8 @@ void TextView::paintEvent(QPaintEvent* event) {
     ViewedLines::Reading held = ViewedLines::heldOnly();
     paintLines(event, held);
     if (held.missingBlock) {
-        readBlock(*held.missingBlock);
+        waiting_->readBlock(text_, *held.missingBlock);
     }
-}
-
-// A block that a paint found missing is read off the window's thread and painted once it is
-// there; the lines in it stay blank meanwhile.
-void TextView::readBlock(std::uint64_t index) {
-    if (blockReading_->pending() && readingBlock_ == index) {
-        return;
-    }
-    readingBlock_ = index;
-    blockReading_->ask(
-        [text = text_, index] {
-            std::string bytes;
-            try {
-                bytes.resize(ViewedFile::kBlockSize);
-                bytes.resize(
-                    text->file().read(index * ViewedFile::kBlockSize, bytes.data(), bytes.size()));
-            } catch (const std::bad_alloc&) {
-                text->file().fail(ENOMEM);
-                bytes.clear();
-            }
-            return bytes;
-        },
-        [this, index](std::string bytes) {
-            // Nothing read: the file changed or failed, which the viewer's notice says.
-            if (!bytes.empty()) {
-                file().keepBlock(index, std::move(bytes));
-                viewport()->update();
-            }
-            runWaiting();
-        });
 }
 
 void TextView::paintLines(QPaintEvent* event, ViewedLines::Reading& reading) {
@@ -506,29 +411,7 @@ bool TextView::rowCells(int row, ViewedLines::Reading& reading, Visit visit) con
         return false;
     }
     const auto firstColumn = static_cast<std::uint64_t>(horizontalScrollBar()->value());
-    const std::uint64_t lastColumn = firstColumn + columns() + 2;
-    // From the cell at the view's left edge, found near it however long the line.
-    const std::optional<ViewedLines::Cell> first =
-        text_->lines().cellAt(line, firstColumn, reading);
-    if (!first) {
-        return true;
-    }
-    std::uint64_t column = first->column;
-    text_->lines().walk(first->offset, UINT64_MAX, reading,
-                        [&](std::uint64_t offset, unsigned char code) {
-                            if (isLineEnd(code) || column >= lastColumn) {
-                                if (isLineEnd(code) && column >= firstColumn) {
-                                    visit(offset, code, column, column + 1);
-                                }
-                                return false;
-                            }
-                            const std::uint64_t next = columnAfter(column, code);
-                            if (next > firstColumn) {
-                                visit(offset, code, std::max(column, firstColumn), next);
-                            }
-                            column = next;
-                            return true;
-                        });
+    text_->lines().cellsOf(line, firstColumn, firstColumn + columns() + 2, reading, visit);
     return true;
 }
 

@@ -7,8 +7,6 @@
 #include <QString>
 #include <QTimer>
 #include <cstdint>
-#include <deque>
-#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -20,8 +18,8 @@ class ViewerDocument;
 
 namespace kolvex::ui {
 
-class FileQuery;
 class SelectionCopy;
+class WaitingSteps;
 
 // A read-only view of a text of any size: it reads the file as it is looked at and converts and
 // paints only the lines in sight, while the lines of a large file are still being found. CR LF,
@@ -80,22 +78,12 @@ private:
     // columns [from, to) of it in sight, and for the line's end; false past the last line.
     template <typename Visit>
     bool rowCells(int row, ViewedLines::Reading& reading, Visit visit) const;
-    void readBlock(std::uint64_t index);
-    std::optional<std::uint64_t> offsetAt(QPoint point, ViewedLines::Reading& reading) const;
-    // Does step now, or once the steps before it are done and it can be: a step that needs a line
-    // the index has not reached yet returns false and is tried again as the index grows, the
-    // window going on meanwhile.
-    void whenIndexed(std::function<bool()> step);
-    void runWaiting();
-    void dropWaiting();
     // How far to scroll to a byte out of sight: as little as shows it, or to the view's middle.
     enum class Scroll { Least, ToMiddle };
+    std::optional<std::uint64_t> offsetAt(QPoint point, ViewedLines::Reading& reading) const;
     // False when it waits for a block to be read.
     bool scrollTo(std::uint64_t offset, Scroll scroll);
-    // Does work(reading) on what is held only; false when it needed a block not held, which is
-    // then read off the window's thread.
-    template <typename Work> bool fromHeld(Work work);
-    void moveByKey(int key, Qt::KeyboardModifiers modifiers);
+    void moveCaret(CaretMove move);
     void offerSelection();
     qreal columnWidth() const;
     int rows() const;
@@ -104,14 +92,12 @@ private:
     void followIndex();
 
     std::shared_ptr<ViewerDocument> text_;
-    FileQuery* blockReading_;
-    std::uint64_t readingBlock_ = 0;
+    WaitingSteps* waiting_;
     SelectionCopy* copying_;
     // Whether the vertical range was last set from every line of the text.
     bool rangeOfAllLines_ = false;
     Caret caret_;
     QTimer indexTimer_;
-    std::deque<std::function<bool()>> waiting_;
 };
 
 } // namespace kolvex::ui
