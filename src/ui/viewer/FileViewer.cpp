@@ -248,11 +248,12 @@ void FileViewer::showState(ViewedFile::State state) {
         return;
     }
     fileCheck_.stop();
-    const QString failure =
-        describeFailure(FileError(FileError::Step::Read, pathBytes(path_), file.readError()));
-    const QString told =
-        QString::fromStdString(kolvex::words::noLongerRead(file, failure.toStdString()));
-    changeNotice_->setText(told);
+    const std::string failure =
+        state == ViewedFile::State::Unreadable
+            ? describeFailure(FileError(FileError::Step::Read, pathBytes(path_), file.readError()))
+                  .toStdString()
+            : std::string();
+    changeNotice_->setText(QString::fromStdString(kolvex::words::noLongerRead(file, failure)));
     changeNotice_->show();
 }
 
