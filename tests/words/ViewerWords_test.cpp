@@ -1,5 +1,6 @@
 #include "words/ViewerWords.h"
 
+#include <cerrno>
 #include <cstdint>
 #include <gtest/gtest.h>
 #include <string>
@@ -30,6 +31,16 @@ TEST(ViewerWords, SelectionTooLargeWritesBothSizesInMegabytes) {
                       " МБ. Скопировать можно не больше " + c.limitText + " МБ.")
             << c.selected;
     }
+}
+
+// A read that failed: its words, then that what was read before is shown; a file held whole
+// has nothing more to tell of how much was read.
+TEST(ViewerWords, NoLongerReadAfterAFailedReadSaysTheFailureFirst) {
+    kolvex::ViewedFile file(std::string("text"), kolvex::ViewedFile::InMemory{});
+    file.fail(EIO);
+    ASSERT_EQ(file.state(), kolvex::ViewedFile::State::Unreadable);
+    EXPECT_EQ(kolvex::words::noLongerRead(file, "Не удалось прочитать файл."),
+              "Не удалось прочитать файл. Показано только прочитанное раньше.");
 }
 
 } // namespace
