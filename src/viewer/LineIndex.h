@@ -82,7 +82,9 @@ private:
     std::vector<Checkpoint> fresh_;
     std::vector<Mark> freshMarks_;
 
-    mutable std::mutex mutex_;
+    // On a cache line of its own, so that the readers' locking does not slow the scanner, which
+    // reads its own state above at every line.
+    alignas(64) mutable std::mutex mutex_;
     RisingList<Checkpoint> checkpoints_;
     RisingList<Mark> marks_;
     std::uint64_t publishedLines_ = 1;

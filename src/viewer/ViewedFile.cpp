@@ -1,7 +1,7 @@
 #include "viewer/ViewedFile.h"
 
 #include "files/FileError.h"
-#include "viewer/ViewTextRule.h"
+#include "viewer/ZeroCodes.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -59,7 +59,7 @@ ViewedFile::ViewedFile(const std::string& path)
         throw FileError(FileError::Step::Read, path, ENOMEM);
     }
     size_ = whole_.size();
-    applyViewTextRule(0, whole_.data(), whole_.size());
+    replaceEarlyZeroCodes(0, whole_.data(), whole_.size());
     for (std::size_t at = 0; at < whole_.size(); at += kBlockSize) {
         wholePrints_.push_back(fingerprintOf(at, std::string_view(whole_).substr(at, kBlockSize)));
     }
@@ -124,7 +124,7 @@ std::size_t ViewedFile::readIntact(std::uint64_t offset, char* out, std::size_t 
         fail(failure.error());
         return 0;
     }
-    applyViewTextRule(offset, out, count);
+    replaceEarlyZeroCodes(offset, out, count);
     return count;
 }
 
@@ -150,7 +150,7 @@ bool ViewedFile::followGrowth(const FileStamp& now) const {
         if (file_->readAt(print.offset, again.data(), again.size()) != again.size()) {
             return false;
         }
-        applyViewTextRule(print.offset, again.data(), again.size());
+        replaceEarlyZeroCodes(print.offset, again.data(), again.size());
         if (fingerprintOf(print.offset, again).hash != print.hash) {
             return false;
         }
@@ -240,31 +240,30 @@ ViewedFile::Block* ViewedFile::freeSlot() {
     return slot;
 }
 
-std::string_view ViewedFile::heldPiece(std::uint64_t offset) const {
+ViewedFile::HeldPiece ViewedFile::heldPiece(std::uint64_t offset) const {
     if (offset >= size_) {
         return {};
     }
     if (offset < whole_.size()) {
-        return std::string_view(whole_).substr(static_cast<std::size_t>(offset));
+        return {std::string_view(whole_).substr(static_cast<std::size_t>(offset)), std::nullopt};
     }
     const std::uint64_t index = offset / kBlockSize;
     const auto found = std::find_if(blocks_.begin(), blocks_.end(),
                                     [&](const Block& block) { return block.index == index; });
+    HeldPiece held;
     // A block kept short, at the end of a file that has grown since, is missing its end.
     if (found == blocks_.end() || found->bytes.size() <= offset % kBlockSize) {
-        if (!missingBlock_ && state_ == State::Intact) {
-            missingBlock_ = index;
+        if (state_ == State::Intact) {
+            held.missingBlock = index;
         }
         if (found == blocks_.end()) {
-            return {};
+            return held;
         }
     }
     const std::string_view bytes(found->bytes);
-    return bytes.substr(std::min(bytes.size(), static_cast<std::size_t>(offset % kBlockSize)));
-}
-
-std::optional<std::uint64_t> ViewedFile::takeMissingBlock() const {
-    return std::exchange(missingBlock_, std::nullopt);
+    held.bytes =
+        bytes.substr(std::min(bytes.size(), static_cast<std::size_t>(offset % kBlockSize)));
+    return held;
 }
 
 void ViewedFile::keepBlock(std::uint64_t index, std::string bytes) {

@@ -17,7 +17,7 @@
 
 namespace kolvex {
 
-// A file's content as the viewer shows it (see applyViewTextRule), read through the descriptor
+// A file's content as the viewer shows it (see replaceEarlyZeroCodes), read through the descriptor
 // opened for the view and never written or locked. A file of up to kWholeLimit bytes is read
 // whole at opening; a larger one block by block as it is looked at, with at most kCachedBlocks
 // blocks kept. Every byte handed out was read while the file still was what it was at opening,
@@ -58,12 +58,14 @@ public:
     // was never read and cannot be read any more. Valid until the next call. One thread only.
     std::string_view piece(std::uint64_t offset);
 
-    // As piece(), but only what is held: empty where the block has not been read yet, which
-    // takeMissingBlock() then tells. Never reads, so it never waits on the file system. One
-    // thread only, as piece().
-    std::string_view heldPiece(std::uint64_t offset) const;
-    // The first block that heldPiece() found missing since the last call, if any.
-    std::optional<std::uint64_t> takeMissingBlock() const;
+    // As piece(), but only what is held, and the block that lacks what was asked for while it
+    // can still be read: the bytes are empty where that block has not been read yet. Never
+    // reads, so it never waits on the file system. One thread only, as piece().
+    struct HeldPiece {
+        std::string_view bytes;
+        std::optional<std::uint64_t> missingBlock;
+    };
+    HeldPiece heldPiece(std::uint64_t offset) const;
     // Keeps the view text of a block read elsewhere through read(), as piece() would have read it.
     // One thread only, as piece().
     void keepBlock(std::uint64_t index, std::string bytes);
@@ -134,7 +136,6 @@ private:
     std::map<std::uint64_t, Fingerprint> blockPrints_;
     std::vector<Block> blocks_;
     std::uint64_t uses_ = 0;
-    mutable std::optional<std::uint64_t> missingBlock_;
     mutable std::atomic<State> state_{State::Intact};
     mutable std::atomic<int> readError_{0};
 };

@@ -10,7 +10,7 @@ namespace kolvex {
 
 ViewedLines::ViewedLines(ViewedFile& file, const LineIndex& index) : file_(file), index_(index) {}
 
-std::optional<std::uint64_t> ViewedLines::lineStart(std::uint64_t line, Reading reading) {
+std::optional<std::uint64_t> ViewedLines::lineStart(std::uint64_t line, Reading& reading) {
     if (line >= index_.lineCount()) {
         return std::nullopt;
     }
@@ -29,7 +29,7 @@ std::optional<std::uint64_t> ViewedLines::lineStart(std::uint64_t line, Reading 
     return at.offset;
 }
 
-std::uint64_t ViewedLines::lineOf(std::uint64_t offset, Reading reading) {
+std::uint64_t ViewedLines::lineOf(std::uint64_t offset, Reading& reading) {
     LineIndex::Checkpoint at = index_.checkpointAtOffset(offset);
     if (found_.offset <= offset && found_.offset > at.offset) {
         at = found_;
@@ -56,21 +56,28 @@ std::uint64_t ViewedLines::lineOf(std::uint64_t offset, Reading reading) {
     return line;
 }
 
-std::string_view ViewedLines::pieceAt(std::uint64_t offset, Reading reading) {
-    return reading == Reading::HeldOnly ? file_.heldPiece(offset) : file_.piece(offset);
+std::string_view ViewedLines::piece(std::uint64_t offset, Reading& reading) {
+    if (reading.mode == Reading::Mode::AsNeeded) {
+        return file_.piece(offset);
+    }
+    const ViewedFile::HeldPiece held = file_.heldPiece(offset);
+    if (!reading.missingBlock) {
+        reading.missingBlock = held.missingBlock;
+    }
+    return held.bytes;
 }
 
 std::optional<std::uint64_t> ViewedLines::nextLineStart(std::uint64_t offset, std::uint64_t limit,
-                                                        Reading reading) {
+                                                        Reading& reading) {
     while (offset < limit) {
-        const std::string_view piece = pieceAt(offset, reading);
-        if (piece.empty()) {
+        const std::string_view text = piece(offset, reading);
+        if (text.empty()) {
             return std::nullopt;
         }
-        const auto* begin = piece.data();
-        const std::size_t found = firstLineEnd(begin, piece.size());
-        if (found == piece.size()) {
-            offset += piece.size();
+        const auto* begin = text.data();
+        const std::size_t found = firstLineEnd(begin, text.size());
+        if (found == text.size()) {
+            offset += text.size();
             continue;
         }
         const char* end = begin + found;
@@ -78,33 +85,13 @@ std::optional<std::uint64_t> ViewedLines::nextLineStart(std::uint64_t offset, st
         if (*end == '\n') {
             return at + 1;
         }
-        if (end + 1 < begin + piece.size()) {
+        if (end + 1 < begin + text.size()) {
             return end[1] == '\n' ? at + 2 : at + 1;
         }
-        const std::string_view after = pieceAt(at + 1, reading);
+        const std::string_view after = piece(at + 1, reading);
         return !after.empty() && after.front() == '\n' ? at + 2 : at + 1;
     }
     return std::nullopt;
-}
-
-template <typename Visit>
-std::uint64_t ViewedLines::walk(std::uint64_t offset, std::uint64_t limit, Reading reading,
-                                Visit visit) {
-    while (offset < limit) {
-        std::string_view piece = pieceAt(offset, reading);
-        if (piece.empty()) {
-            break;
-        }
-        piece = piece.substr(
-            0, static_cast<std::size_t>(std::min<std::uint64_t>(piece.size(), limit - offset)));
-        for (const char c : piece) {
-            if (!visit(offset, static_cast<unsigned char>(c))) {
-                return offset;
-            }
-            ++offset;
-        }
-    }
-    return offset;
 }
 
 std::uint64_t ViewedLines::indexedEnd() const {
@@ -114,7 +101,7 @@ std::uint64_t ViewedLines::indexedEnd() const {
 }
 
 std::optional<ViewedLines::Cell> ViewedLines::cellBefore(std::uint64_t line, std::uint64_t column,
-                                                         Reading reading) {
+                                                         Reading& reading) {
     if (const std::optional<LineIndex::Mark> mark = index_.markAtColumn(line, column)) {
         return Cell{mark->offset, mark->column};
     }
@@ -122,7 +109,7 @@ std::optional<ViewedLines::Cell> ViewedLines::cellBefore(std::uint64_t line, std
     return start ? std::optional(Cell{*start, 0}) : std::nullopt;
 }
 
-std::uint64_t ViewedLines::columnOf(std::uint64_t line, std::uint64_t offset, Reading reading) {
+std::uint64_t ViewedLines::columnOf(std::uint64_t line, std::uint64_t offset, Reading& reading) {
     Cell at;
     if (const std::optional<LineIndex::Mark> mark = index_.markAtOffset(offset);
         mark && mark->line == line) {
@@ -141,7 +128,7 @@ std::uint64_t ViewedLines::columnOf(std::uint64_t line, std::uint64_t offset, Re
 }
 
 std::optional<ViewedLines::Cell> ViewedLines::cellAt(std::uint64_t line, std::uint64_t column,
-                                                     Reading reading) {
+                                                     Reading& reading) {
     // The index's reach first: the marks it has up to there are all it will have.
     const std::uint64_t limit = indexedEnd();
     std::optional<Cell> at = cellBefore(line, column, reading);
@@ -165,7 +152,7 @@ std::optional<ViewedLines::Cell> ViewedLines::cellAt(std::uint64_t line, std::ui
     return at;
 }
 
-std::optional<std::uint64_t> ViewedLines::lineEnd(std::uint64_t line, Reading reading) {
+std::optional<std::uint64_t> ViewedLines::lineEnd(std::uint64_t line, Reading& reading) {
     const std::uint64_t limit = indexedEnd();
     const std::optional<Cell> last = cellBefore(line, UINT64_MAX, reading);
     if (!last) {

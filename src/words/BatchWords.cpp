@@ -98,8 +98,8 @@ FileFate fateOf(Outcome outcome, const std::string& path, const ShowPath& show) 
 
 std::string batchStep(bool sealing, const std::string& name, std::size_t number,
                       std::size_t count) {
-    return fileStep(sealing, name) + " (" + std::to_string(number) + " из " +
-           std::to_string(count) + ")…";
+    return fileStep(sealing, name) + " (" + outOf(std::to_string(number), std::to_string(count)) +
+           ")…";
 }
 
 std::string batchSummary(const std::vector<FileFate>& fates) {

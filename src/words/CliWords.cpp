@@ -88,8 +88,9 @@ std::string statusAnswer(const std::string& path, bool sealed) {
 }
 
 std::string batchLine(bool sealing, std::size_t done, std::size_t count, int percent) {
-    return std::string(sealing ? "Кодирование: " : "Декодирование: ") + groupedDigits(done) +
-           " из " + counted(count, kOfFiles) + ", " + std::to_string(percent) + "%";
+    return std::string(sealing ? "Кодирование: " : "Декодирование: ") +
+           outOf(groupedDigits(done), counted(count, kOfFiles)) + ", " + std::to_string(percent) +
+           "%";
 }
 
 } // namespace kolvex::words

@@ -51,6 +51,10 @@ std::string dataSize(std::uint64_t bytes) {
     return groupedDigits(tenths / 10) + "," + std::to_string(tenths % 10) + " " + kUnits[unit];
 }
 
+std::string outOf(const std::string& part, const std::string& whole) {
+    return part + " из " + whole;
+}
+
 std::string quoted(const std::string& text) {
     return "«" + text + "»";
 }

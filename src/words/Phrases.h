@@ -24,6 +24,9 @@ inline constexpr NounForms kFiles{"файл", "файла", "файлов"};
 // "5 байт"), above it one decimal after a comma and the unit, at powers of 1024 ("1,5 КБ").
 std::string dataSize(std::uint64_t bytes);
 
+// A part of a whole, as "3 из 5".
+std::string outOf(const std::string& part, const std::string& whole);
+
 // A name or a path within the quotation marks of Russian text.
 std::string quoted(const std::string& text);
 

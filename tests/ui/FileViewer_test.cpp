@@ -9,9 +9,9 @@
 #include "ui/MessageBox.h"
 #include "ui/viewer/FileViewer.h"
 #include "ui/viewer/TextView.h"
-#include "ui/viewer/ViewText.h"
+#include "viewer/ShownCell.h"
 #include "viewer/ViewedFile.h"
-#include "viewer/ViewedText.h"
+#include "viewer/ViewerDocument.h"
 #include "words/Phrases.h"
 
 #include <QApplication>
@@ -35,11 +35,13 @@
 #include <QTest>
 #include <QTimer>
 #include <QWindow>
+#include <chrono>
 #include <fcntl.h>
 #include <functional>
 #include <string>
 #include <sys/resource.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -122,7 +124,7 @@ std::unique_ptr<kolvex::ViewedFile> openedWithFirstBlock(const QString& path) {
 // Shows the file in view, its lines found on the indexer's thread from now on.
 void showInView(kolvex::ui::TextView& view, std::unique_ptr<kolvex::ViewedFile> file) {
     view.resize(300, 80);
-    view.setViewedText(std::make_shared<kolvex::ViewedText>(std::move(file)));
+    view.setDocument(std::make_shared<kolvex::ViewerDocument>(std::move(file)));
     view.show();
     QVERIFY(QTest::qWaitForWindowExposed(&view));
 }
@@ -293,7 +295,7 @@ private slots:
         QFETCH(int, code);
         QFETCH(QString, character);
         QFETCH(bool, inverted);
-        const kolvex::ui::ShownCell cell = kolvex::ui::shownCell(static_cast<unsigned char>(code));
+        const kolvex::ShownCell cell = kolvex::shownCell(static_cast<unsigned char>(code));
         QCOMPARE(QString(QChar(cell.character)), character);
         QCOMPARE(cell.inverted, inverted);
     }
@@ -309,7 +311,7 @@ private slots:
 
     void controlCodesDrawAsInvertedCells() {
         QFETCH(int, code);
-        const kolvex::ui::ShownCell cell = kolvex::ui::shownCell(static_cast<unsigned char>(code));
+        const kolvex::ShownCell cell = kolvex::shownCell(static_cast<unsigned char>(code));
         QVERIFY(cell.inverted);
         const auto textColoured = [](const std::string& content) {
             kolvex::ui::TextView view;
@@ -729,36 +731,60 @@ private slots:
             QVERIFY(bar->isVisible());
             QTRY_VERIFY(box->hasFocus());
             box->insert(QStringLiteral("привет")); // keyClicks takes Latin letters only
-            // The search runs off the window's thread: its answer comes a moment later.
+            auto* search = viewer.findChild<kolvex::ui::FileQuery*>(QStringLiteral("search"));
+            auto* reading = view.findChild<kolvex::ui::FileQuery*>(QStringLiteral("blockReading"));
+            QVERIFY(search && reading);
+            // The search runs off the window's thread, and the scroll to its match may wait for a
+            // block to be read: the match is shown once both have come. Empty when it is, else
+            // what the view stands at instead.
             const auto selected = [&](qsizetype at) {
-                QTRY_COMPARE(view.selectionStart(), static_cast<std::uint64_t>(at));
-                QCOMPARE(view.selectionEnd(), static_cast<std::uint64_t>(at + 6));
+                const auto start = static_cast<std::uint64_t>(at);
                 const int line = static_cast<int>(at / 101);
-                const int top = view.verticalScrollBar()->value();
-                QVERIFY2(line >= top && line < top + view.viewport()->height() /
-                                                         view.fontMetrics().lineSpacing(),
-                         qPrintable(QStringLiteral("line %1, view from %2").arg(line).arg(top)));
-                QCOMPARE(result->text(), QString());
+                const auto done = [&] {
+                    return view.selectionStart() == start && view.selectionEnd() == start + 6 &&
+                           showsLine(view, line) && result->text().isEmpty();
+                };
+                if (QTest::qWaitFor(done)) {
+                    return QString();
+                }
+                return QStringLiteral("match at %1 on line %2; selected %3-%4, view from line %5 "
+                                      "(maximum %6), result «%7», search %8, block reading %9")
+                    .arg(at)
+                    .arg(line)
+                    .arg(view.selectionStart())
+                    .arg(view.selectionEnd())
+                    .arg(view.verticalScrollBar()->value())
+                    .arg(view.verticalScrollBar()->maximum())
+                    .arg(result->text(), search->pending() ? "pending" : "settled",
+                         reading->pending() ? "pending" : "settled");
             };
-            QTest::keyClick(box, Qt::Key_Return);
-            selected(matches[0]);
-            QTest::mouseClick(findNext, Qt::LeftButton);
-            selected(matches[1]);
-            QTest::keyClick(&view, Qt::Key_F3);
-            selected(matches[2]);
-            QTest::keyClick(&view, Qt::Key_F3);
-            selected(matches[0]);
-            QTest::keyClick(&view, Qt::Key_F3, Qt::ShiftModifier);
-            selected(matches[2]);
-            // From the very end, both ways.
-            view.select(static_cast<std::uint64_t>(content.size()),
-                        static_cast<std::uint64_t>(content.size()));
-            QTest::keyClick(&view, Qt::Key_F3, Qt::ShiftModifier);
-            selected(matches[2]);
-            view.select(static_cast<std::uint64_t>(content.size()),
-                        static_cast<std::uint64_t>(content.size()));
-            QTest::keyClick(&view, Qt::Key_F3);
-            selected(matches[0]);
+            const auto selectAtEnd = [&] {
+                view.select(static_cast<std::uint64_t>(content.size()),
+                            static_cast<std::uint64_t>(content.size()));
+            };
+            const std::vector<std::pair<std::function<void()>, qsizetype>> finds = {
+                {[&] { QTest::keyClick(box, Qt::Key_Return); }, matches[0]},
+                {[&] { QTest::mouseClick(findNext, Qt::LeftButton); }, matches[1]},
+                {[&] { QTest::keyClick(&view, Qt::Key_F3); }, matches[2]},
+                {[&] { QTest::keyClick(&view, Qt::Key_F3); }, matches[0]},
+                {[&] { QTest::keyClick(&view, Qt::Key_F3, Qt::ShiftModifier); }, matches[2]},
+                // From the very end, both ways.
+                {[&] {
+                     selectAtEnd();
+                     QTest::keyClick(&view, Qt::Key_F3, Qt::ShiftModifier);
+                 },
+                 matches[2]},
+                {[&] {
+                     selectAtEnd();
+                     QTest::keyClick(&view, Qt::Key_F3);
+                 },
+                 matches[0]},
+            };
+            for (const auto& [find, at] : finds) {
+                find();
+                const QString state = selected(at);
+                QVERIFY2(state.isEmpty(), qPrintable(state));
+            }
 
             matchCase->setChecked(true);
             QTest::keyClick(&view, Qt::Key_F3);
@@ -766,7 +792,8 @@ private slots:
             QCOMPARE(view.selectionStart(), static_cast<std::uint64_t>(matches[0]));
             box->setText(QStringLiteral("пРИВЕТ"));
             QTest::keyClick(&view, Qt::Key_F3, Qt::ShiftModifier);
-            selected(matches[1]);
+            const QString state = selected(matches[1]);
+            QVERIFY2(state.isEmpty(), qPrintable(state));
             box->setText(QStringLiteral("日本"));
             QTest::keyClick(&view, Qt::Key_F3);
             QTRY_COMPARE(result->text(), QStringLiteral("не найдено"));
@@ -879,6 +906,41 @@ private slots:
         QTRY_VERIFY2(showsLine(view, static_cast<int>(end / 101)),
                      qPrintable(QString::number(view.verticalScrollBar()->value())));
         QTRY_COMPARE(view.viewport()->cursor().shape(), Qt::IBeamCursor);
+    }
+
+    // A resize keeps a view at the end only when the scroll bar's range is that of every line: a
+    // view opened while the index still worked stood at the end of the few lines found, and was
+    // taken to the end of the text by a resize that came before the scroll bar followed.
+    void aResizeKeepsTheEndOnlyOfAllTheLines() {
+        QTemporaryDir dir;
+        kolvex::test::SlowFolder share(dir.filePath(QStringLiteral("share")));
+        const QString path = share.file(QStringLiteral("large.txt"), largeText());
+        std::unique_ptr<kolvex::ViewedFile> file = openedWithFirstBlock(path);
+        QWidget window;
+        window.resize(400, 300);
+        auto* view = new kolvex::ui::TextView(&window);
+        view->resize(300, 80);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        // The index's first read waits at the gate: one line is known, and the view is at its end.
+        share.close(10);
+        view->setDocument(std::make_shared<kolvex::ViewerDocument>(std::move(file)));
+        QScrollBar* vertical = view->verticalScrollBar();
+        QCOMPARE(vertical->maximum(), 0);
+        share.open();
+        // No event handled meanwhile, so that the scroll bar has not followed the lines found.
+        while (!view->linesComplete()) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        view->resize(300, 60);
+        QCOMPARE(vertical->value(), 0);
+        // Once the range is that of every line, a view at the end stays there.
+        QTRY_VERIFY(vertical->maximum() > 0);
+        vertical->setValue(vertical->maximum());
+        const int taller = vertical->maximum();
+        view->resize(300, 40);
+        QVERIFY(vertical->maximum() > taller);
+        QCOMPARE(vertical->value(), vertical->maximum());
     }
 
     // Copying a selection with parts never read: they are read off the window's thread, and the

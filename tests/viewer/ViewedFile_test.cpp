@@ -1,7 +1,7 @@
 #include "files/FileError.h"
 #include "support/TestFiles.h"
-#include "viewer/ViewTextRule.h"
 #include "viewer/ViewedFile.h"
+#include "viewer/ZeroCodes.h"
 
 #include <fstream>
 #include <functional>
@@ -22,7 +22,7 @@ std::string randomBytes(std::size_t size, unsigned seed) {
 }
 
 std::string viewTextOf(std::string bytes) {
-    applyViewTextRule(0, bytes.data(), bytes.size());
+    replaceEarlyZeroCodes(0, bytes.data(), bytes.size());
     return bytes;
 }
 
@@ -31,7 +31,7 @@ void append(const test::fs::path& path, const std::string& more) {
     out << more;
 }
 
-TEST(ViewTextRule, CodesZeroAmongTheFirst5000BecomeCodeOneWhereverThePiecesSplit) {
+TEST(ZeroCodes, CodesZeroAmongTheFirst5000BecomeCodeOneWhereverThePiecesSplit) {
     const std::string x4999(4999, 'x');
     const std::string x5000(5000, 'x');
     struct Case {
@@ -51,8 +51,8 @@ TEST(ViewTextRule, CodesZeroAmongTheFirst5000BecomeCodeOneWhereverThePiecesSplit
                 continue;
             }
             std::string text = c.content;
-            applyViewTextRule(0, text.data(), split);
-            applyViewTextRule(split, text.data() + split, text.size() - split);
+            replaceEarlyZeroCodes(0, text.data(), split);
+            replaceEarlyZeroCodes(split, text.data() + split, text.size() - split);
             EXPECT_EQ(text, c.expected) << "split at " << split << " of " << c.content.size();
         }
     }

@@ -13,9 +13,11 @@
 #include "ui/viewer/FindBar.h"
 #include "ui/viewer/TextView.h"
 #include "ui/viewer/ViewerKeys.h"
-#include "viewer/ViewedText.h"
+#include "viewer/ByteSearch.h"
+#include "viewer/HeldText.h"
+#include "viewer/ViewerDocument.h"
 #include "words/OutcomeWords.h"
-#include "words/Phrases.h"
+#include "words/ViewerWords.h"
 
 #include <QApplication>
 #include <QEventLoop>
@@ -25,7 +27,10 @@
 #include <cerrno>
 #include <chrono>
 #include <functional>
+#include <memory>
 #include <new>
+#include <optional>
+#include <string>
 
 namespace kolvex::ui {
 namespace {
@@ -34,11 +39,44 @@ constexpr auto kFileCheckInterval = std::chrono::milliseconds(500);
 
 const QString kTitle = QString::fromUtf8(kolvex::words::kTitle);
 
+// Where a match is, from the selection on and round the text's end.
+template <typename Text>
+std::optional<std::uint64_t> findAround(const ByteSearch& search, const Text& text,
+                                        std::uint64_t from, std::uint64_t after, bool backward) {
+    if (backward) {
+        const std::optional<std::uint64_t> found = search.previous(text, 0, from);
+        return found ? found : search.previous(text, from, text.size());
+    }
+    const std::optional<std::uint64_t> found = search.next(text, after, text.size());
+    return found ? found : search.next(text, 0, after);
+}
+
+// A search for codes after the selection's start (backward: before it), going round the text's
+// end: it gives where the match starts, or nothing. It reads the file and holds what it needs,
+// so that it can run off the window's thread and outlive the view; once the file can no longer
+// be read, it searches a copy of what the view holds (std::bad_alloc when the memory runs out).
+std::function<std::optional<std::uint64_t>()> finder(const std::shared_ptr<ViewerDocument>& text,
+                                                     std::uint64_t start, std::uint64_t end,
+                                                     const std::string& codes,
+                                                     ByteSearch::Case letterCase, bool backward) {
+    const std::uint64_t after = start == end ? start : start + 1;
+    ByteSearch search(codes, letterCase);
+    if (text->file().state() == ViewedFile::State::Intact || text->file().held()) {
+        return [text, search = std::move(search), start, after, backward] {
+            return findAround(search, text->file(), start, after, backward);
+        };
+    }
+    // The file can no longer be read: what it holds is searched, as it is what is shown.
+    return [held = std::make_shared<const HeldText>(text->file().heldText(text->shownEnd())),
+            search = std::move(search), start, after,
+            backward] { return findAround(search, *held, start, after, backward); };
+}
+
 } // namespace
 
 FileViewer::Opened FileViewer::open(const std::string& nativePath) {
     try {
-        auto text = std::make_unique<ViewedText>(std::make_unique<ViewedFile>(nativePath));
+        auto text = std::make_unique<ViewerDocument>(std::make_unique<ViewedFile>(nativePath));
         // The first screen's piece, read here rather than by the first paint.
         text->file().piece(0);
         return Opened{std::move(text), QString()};
@@ -79,7 +117,7 @@ void FileViewer::showFile(QWidget* caller, const QString& path) {
     show(caller, path, std::move(opened));
 }
 
-FileViewer::FileViewer(QWidget* caller, const QString& path, std::unique_ptr<ViewedText> text)
+FileViewer::FileViewer(QWidget* caller, const QString& path, std::unique_ptr<ViewerDocument> text)
     : QDialog(caller, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::CustomizeWindowHint |
                           Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
       path_(path), textView_(new TextView(this)), findBar_(new FindBar(this)),
@@ -102,7 +140,7 @@ FileViewer::FileViewer(QWidget* caller, const QString& path, std::unique_ptr<Vie
     changeNotice_->hide();
     textView_->setObjectName(QStringLiteral("rtfView"));
     addStartAndEndKeys(*textView_);
-    textView_->setViewedText(std::move(text));
+    textView_->setDocument(std::move(text));
     shownSize_ = textView_->file().size();
     findBar_->hide();
     auto* layout = new QVBoxLayout(this);
@@ -154,9 +192,9 @@ void FileViewer::find(bool backward) {
     const bool readable = file.state() == ViewedFile::State::Intact;
     std::function<std::optional<std::uint64_t>()> finder;
     try {
-        finder = textView_->finder(
-            *codes, findBar_->matchCase() ? ByteSearch::Case::Exact : ByteSearch::Case::Ignored,
-            backward);
+        finder = kolvex::ui::finder(
+            textView_->document(), textView_->selectionStart(), textView_->selectionEnd(), *codes,
+            findBar_->matchCase() ? ByteSearch::Case::Exact : ByteSearch::Case::Ignored, backward);
     } catch (const std::bad_alloc&) {
         // No copy of what is held could be made: nothing was searched.
         findBar_->showResult(FindBar::Result::NotFoundInWhatWasRead);
@@ -191,7 +229,7 @@ void FileViewer::checkFile() {
     if (check_->pending()) {
         return; // the one before has not come back yet
     }
-    check_->ask([text = textView_->viewedText()] { return text->file().check(); },
+    check_->ask([text = textView_->document()] { return text->file().check(); },
                 [this](ViewedFile::State state) { showState(state); });
 }
 
@@ -204,37 +242,18 @@ void FileViewer::showState(ViewedFile::State state) {
             textView_->followGrowth();
         }
         if (file.grew() && !changeNotice_->isVisible()) {
-            changeNotice_->setText(QStringLiteral("Файл дописан другой программой, пока он "
-                                                  "открыт здесь: показано и дописанное."));
+            changeNotice_->setText(QString::fromUtf8(kolvex::words::kFileGrew));
             changeNotice_->show();
         }
         return;
     }
     fileCheck_.stop();
-    const std::string native = pathBytes(path_);
-    const QString onlyRead = QStringLiteral(" Показано только прочитанное до изменения; чтобы "
-                                            "увидеть новое содержимое, откройте просмотр снова.");
-    QString told;
-    switch (state) {
-    case ViewedFile::State::Changed:
-        told = QStringLiteral("Файл изменён другой программой, пока он открыт здесь.") + onlyRead;
-        break;
-    case ViewedFile::State::Gone:
-        told = QStringLiteral("Файл удалён или переименован, пока он открыт здесь. Показано "
-                              "только прочитанное раньше.");
-        break;
-    default:
-        told = describeFailure(FileError(FileError::Step::Read, native, file.readError())) +
-               QStringLiteral(" Показано только прочитанное раньше.");
-        break;
-    }
-    // What was never read cannot be shown any more: how much that is.
-    if (!file.held()) {
-        told += QStringLiteral(" Прочитано %1 из %2; остальное недоступно.")
-                    .arg(QString::fromStdString(kolvex::words::dataSize(file.heldBytes())),
-                         QString::fromStdString(kolvex::words::dataSize(file.size())));
-    }
-    changeNotice_->setText(told);
+    const std::string failure =
+        state == ViewedFile::State::Unreadable
+            ? describeFailure(FileError(FileError::Step::Read, pathBytes(path_), file.readError()))
+                  .toStdString()
+            : std::string();
+    changeNotice_->setText(QString::fromStdString(kolvex::words::noLongerRead(file, failure)));
     changeNotice_->show();
 }
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "viewer/ViewedText.h"
+#include "viewer/ViewerDocument.h"
 
 #include <QDialog>
 #include <QTimer>
@@ -32,7 +32,7 @@ class FileViewer : public QDialog {
 public:
     // A file opened for the viewer, with its first piece read: the text, or why there is none.
     struct Opened {
-        std::unique_ptr<ViewedText> text;
+        std::unique_ptr<ViewerDocument> text;
         QString failure;
     };
     // Opens the file at the path for viewing. It may block on the file system: never call it on
@@ -49,7 +49,7 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
-    FileViewer(QWidget* caller, const QString& path, std::unique_ptr<ViewedText> text);
+    FileViewer(QWidget* caller, const QString& path, std::unique_ptr<ViewerDocument> text);
 
     void find(bool backward);
     // Compares the file with what it was at opening, off the window's thread.

@@ -1,5 +1,7 @@
 #include "ui/viewer/FindBar.h"
 
+#include "words/ViewerWords.h"
+
 #include <QCheckBox>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -62,11 +64,10 @@ void FindBar::showResult(Result result) {
         resultLabel_->clear();
         break;
     case Result::NotFound:
-        resultLabel_->setText(QStringLiteral("не найдено"));
+        resultLabel_->setText(QString::fromUtf8(kolvex::words::kNotFound));
         break;
     case Result::NotFoundInWhatWasRead:
-        resultLabel_->setText(QStringLiteral("не найдено в прочитанном; остальное не просмотрено: "
-                                             "файл изменён"));
+        resultLabel_->setText(QString::fromUtf8(kolvex::words::kNotFoundInWhatWasRead));
         break;
     }
 }

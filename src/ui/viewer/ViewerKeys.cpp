@@ -50,4 +50,31 @@ void addStartAndEndKeys(QAbstractScrollArea& view) {
     new StartAndEndKeys(view);
 }
 
+std::optional<CaretMove> shiftedCaretMove(const QKeyEvent& event) {
+    if (!event.modifiers().testFlag(Qt::ShiftModifier)) {
+        return std::nullopt;
+    }
+    const bool control = event.modifiers().testFlag(Qt::ControlModifier);
+    switch (event.key()) {
+    case Qt::Key_Left:
+        return CaretMove::Left;
+    case Qt::Key_Right:
+        return CaretMove::Right;
+    case Qt::Key_Home:
+        return control ? CaretMove::TextStart : CaretMove::LineStart;
+    case Qt::Key_End:
+        return control ? CaretMove::TextEnd : CaretMove::LineEnd;
+    case Qt::Key_Up:
+        return CaretMove::LineUp;
+    case Qt::Key_Down:
+        return CaretMove::LineDown;
+    case Qt::Key_PageUp:
+        return CaretMove::PageUp;
+    case Qt::Key_PageDown:
+        return CaretMove::PageDown;
+    default:
+        return std::nullopt;
+    }
+}
+
 } // namespace kolvex::ui

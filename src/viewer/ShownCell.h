@@ -1,6 +1,6 @@
 #pragma once
 
-namespace kolvex::ui {
+namespace kolvex {
 
 // What one cell of the viewer shows for a byte of its text (tab and the line ends excepted, which
 // the view lays out): the byte's Windows-1251 character, and for a control code its caret letter
@@ -13,4 +13,4 @@ struct ShownCell {
 
 ShownCell shownCell(unsigned char code);
 
-} // namespace kolvex::ui
+} // namespace kolvex

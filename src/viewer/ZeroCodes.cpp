@@ -1,4 +1,4 @@
-#include "viewer/ViewTextRule.h"
+#include "viewer/ZeroCodes.h"
 
 #include <algorithm>
 
@@ -10,7 +10,7 @@ constexpr std::uint64_t kReplacedPrefix = 5000;
 
 } // namespace
 
-void applyViewTextRule(std::uint64_t offset, char* data, std::size_t size) {
+void replaceEarlyZeroCodes(std::uint64_t offset, char* data, std::size_t size) {
     if (offset >= kReplacedPrefix) {
         return;
     }

@@ -1,8 +1,8 @@
-#include "ui/viewer/ViewText.h"
+#include "viewer/ShownCell.h"
 
 #include "runtime/CodePage.h"
 
-namespace kolvex::ui {
+namespace kolvex {
 
 ShownCell shownCell(unsigned char code) {
     if (code < 0x20 || code == 0x7F) {
@@ -11,4 +11,4 @@ ShownCell shownCell(unsigned char code) {
     return {static_cast<char16_t>(fromWindows1251(code)), false};
 }
 
-} // namespace kolvex::ui
+} // namespace kolvex
