@@ -126,7 +126,7 @@ FileViewer::FileViewer(QWidget* caller, const QString& path, std::unique_ptr<Vie
     // A title shows "[*]" only when doubled; a path holding it must still read exactly.
     QString shownPath = path;
     shownPath.replace(QStringLiteral("[*]"), QStringLiteral("[*][*]"));
-    setWindowTitle(QStringLiteral("Norvane(R) Kolvex - ") + shownPath);
+    setWindowTitle(programTitle() + QStringLiteral(" - ") + shownPath);
     setWindowIcon(caller ? caller->window()->windowIcon() : QApplication::windowIcon());
     setFixedSize(twipsSize(7230, 3735));
     skipTaskBar(*this);
