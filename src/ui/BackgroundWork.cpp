@@ -84,9 +84,12 @@ bool BackgroundWork::run(std::function<void(const Progress&)> work) {
     // frame to show the title whole, also beside a short label.
     const QSize hint = dialog.sizeHint();
     dialog.setFixedSize(std::max(hint.width(), titleBarWidth(title_)), hint.height());
-    dialog.setMinimumDuration(kDialogDelayMs);
-    // The dialog's own timer starts only with a value at its minimum.
-    dialog.setValue(0);
+    // Shown by a timer of the dialog's own, named so that a test sees the dialog wait for it.
+    QTimer delay(&dialog);
+    delay.setObjectName(QStringLiteral("progressDelay"));
+    delay.setSingleShot(true);
+    connect(&delay, &QTimer::timeout, &dialog, &QProgressDialog::show);
+    delay.start(kDialogDelayMs);
     connect(&dialog, &QProgressDialog::canceled, this, &BackgroundWork::cancel);
 
     // The percentage only once the dialog shows itself: a value set earlier would show it early.

@@ -1,5 +1,7 @@
 #include "ui/Centring.h"
 
+#include "ui/X11Hints.h"
+
 #include <QEvent>
 #include <QGuiApplication>
 #include <QScreen>
@@ -30,7 +32,9 @@ public:
     explicit FrameCentring(QWidget& window) : QObject(&window), window_(window) {
         window.installEventFilter(this);
         // The frame can arrive with no event for the window, when the window manager keeps the
-        // client area where it was: looked at for a while after each show.
+        // client area where it was: looked at when the window manager tells it, and for a while
+        // after each show where it tells nothing.
+        onFrameExtents(*this, window, [this] { apply(); });
         lookAgain_.setInterval(kLookEveryMs);
         connect(&lookAgain_, &QTimer::timeout, this, [this] {
             apply();

@@ -1,11 +1,15 @@
 #include "ui/X11Hints.h"
 
+#include <QAbstractNativeEventFilter>
+#include <QByteArray>
 #include <QGuiApplication>
+#include <QObject>
 #include <QWidget>
 #include <QtGui/qguiapplication_platform.h>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 #include <xcb/xcb.h>
 
 namespace kolvex::ui {
@@ -24,6 +28,40 @@ xcb_atom_t atom(xcb_connection_t* connection, const char* name) {
     std::free(reply);
     return found;
 }
+
+class FrameExtentsWatch : public QObject, public QAbstractNativeEventFilter {
+public:
+    FrameExtentsWatch(QObject& owner, const QWidget& window, xcb_atom_t extents,
+                      std::function<void()> changed)
+        : QObject(&owner), window_(window), extents_(extents), changed_(std::move(changed)) {
+        qGuiApp->installNativeEventFilter(this);
+    }
+    ~FrameExtentsWatch() override { qGuiApp->removeNativeEventFilter(this); }
+    FrameExtentsWatch(const FrameExtentsWatch&) = delete;
+    FrameExtentsWatch& operator=(const FrameExtentsWatch&) = delete;
+
+    bool nativeEventFilter(const QByteArray& type, void* message, qintptr* /*result*/) override {
+        if (type != "xcb_generic_event_t") {
+            return false;
+        }
+        const auto* event = static_cast<const xcb_generic_event_t*>(message);
+        if ((event->response_type & 0x7f) != XCB_PROPERTY_NOTIFY) {
+            return false;
+        }
+        const auto* notify = static_cast<const xcb_property_notify_event_t*>(message);
+        if (notify->atom == extents_ && notify->window == window_.internalWinId()) {
+            // Qt takes the event after this filter: the frame is new only then.
+            QMetaObject::invokeMethod(
+                this, [this] { changed_(); }, Qt::QueuedConnection);
+        }
+        return false;
+    }
+
+private:
+    const QWidget& window_;
+    xcb_atom_t extents_;
+    std::function<void()> changed_;
+};
 
 } // namespace
 
@@ -59,6 +97,17 @@ void skipTaskBar(QWidget& window) {
     xcb_change_property(connection, XCB_PROP_MODE_APPEND, native, state, XCB_ATOM_ATOM, 32, 1,
                         &skip);
     xcb_flush(connection);
+}
+
+void onFrameExtents(QObject& owner, const QWidget& window, std::function<void()> changed) {
+    xcb_connection_t* connection = x11Connection();
+    if (!connection) {
+        return;
+    }
+    const xcb_atom_t extents = atom(connection, "_NET_FRAME_EXTENTS");
+    if (extents != XCB_ATOM_NONE) {
+        new FrameExtentsWatch(owner, window, extents, std::move(changed));
+    }
 }
 
 } // namespace kolvex::ui

@@ -2,7 +2,9 @@
 // system that does not answer: every stat, open and read of a path under KOLVEX_SLOW_FOLDER, and
 // every read through a descriptor opened there, waits for as long as the file named by
 // KOLVEX_SLOW_GATE exists. Tests and a person driving the program from outside remove the gate
-// to let the calls through, as a network share that comes back.
+// to let the calls through, as a network share that comes back. The calls of the process's main
+// thread (a window's) that find the gate standing are counted, for the tests to see that the
+// window never waits for such a file system.
 #include <atomic>
 #include <cerrno>
 #include <cstdarg>
@@ -18,6 +20,11 @@ namespace {
 
 constexpr int kTrackedDescriptors = 4096;
 std::atomic<bool> slowDescriptor[kTrackedDescriptors];
+std::atomic<int> mainThreadCalls{0};
+
+bool onMainThread() {
+    return syscall(SYS_gettid) == getpid();
+}
 
 bool underSlowFolder(const char* path) {
     const char* folder = std::getenv("KOLVEX_SLOW_FOLDER");
@@ -42,7 +49,12 @@ void track(int fd, bool isSlow) {
 void waitAtGate() {
     const int saved = errno;
     const char* gate = std::getenv("KOLVEX_SLOW_GATE");
+    bool counted = false;
     while (gate != nullptr && syscall(SYS_faccessat, AT_FDCWD, gate, F_OK) == 0) {
+        if (!counted && onMainThread()) {
+            ++mainThreadCalls;
+            counted = true;
+        }
         usleep(10000);
     }
     errno = saved;
@@ -82,6 +94,10 @@ mode_t modeOf(int flags, va_list arguments) {
 } // namespace
 
 extern "C" {
+
+int kolvexSlowCallsOnMainThread() {
+    return mainThreadCalls.load();
+}
 
 int stat(const char* path, struct stat* status) {
     return onPath(path,

@@ -2,11 +2,18 @@
 
 #include <QDir>
 #include <QFile>
+#include <QObject>
 #include <QString>
+#include <QTest>
+#include <QTimer>
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
 #include <thread>
+
+// The calls of the main thread that found the gate standing, so far (SlowFiles.cpp).
+extern "C" int kolvexSlowCallsOnMainThread();
 
 namespace kolvex::test {
 
@@ -35,12 +42,37 @@ public:
     }
     // From now on its files' calls wait, for seconds at most.
     void close(int seconds) {
+        callsAtClose_ = kolvexSlowCallsOnMainThread();
+        fell_ = false;
         QFile(gate_).open(QIODevice::WriteOnly);
         opener_ = std::thread([this, seconds] {
             std::unique_lock lock(mutex_);
-            opened_.wait_for(lock, std::chrono::seconds(seconds), [this] { return open_; });
+            fell_ =
+                !opened_.wait_for(lock, std::chrono::seconds(seconds), [this] { return open_; });
             QFile::remove(gate_);
         });
+    }
+    // Whether the window's (main) thread goes on while the gate stands: none of its calls has
+    // come to the gate since it closed, and its event loop turns again before the gate falls on
+    // its own. A window that waits for another thread stuck at the gate turns it only then.
+    bool windowGoesOn() {
+        bool turned = false;
+        bool whileClosed = false;
+        const QObject turn;
+        QTimer::singleShot(0, &turn, [&] {
+            turned = true;
+            whileClosed = !fell_;
+        });
+        const bool loopTurned = QTest::qWaitFor([&] { return turned; });
+        const int calls = kolvexSlowCallsOnMainThread() - callsAtClose_;
+        if (!loopTurned || !whileClosed || calls != 0) {
+            qWarning("the window's thread was held: %d calls at the gate, event loop %s", calls,
+                     !loopTurned   ? "stopped"
+                     : whileClosed ? "turning"
+                                   : "turned only once the gate fell");
+            return false;
+        }
+        return true;
     }
     void open() {
         if (opener_.joinable()) {
@@ -61,6 +93,8 @@ private:
     std::mutex mutex_;
     std::condition_variable opened_;
     bool open_ = false;
+    std::atomic<bool> fell_ = false; // the gate fell on its own, nobody having opened it
+    int callsAtClose_ = 0;
 };
 
 } // namespace kolvex::test

@@ -273,6 +273,7 @@ void BatchWindowTest::cancelInTheMiddleOnAFileSystemThatDoesNotAnswer() {
     share.close(20);
     press(Qt::Key_Return);
     QTRY_COMPARE(states().at(0), QStringLiteral("в работе…"));
+    QVERIFY(share.windowGoesOn());
     QVERIFY(!control<QPushButton>("cmdStart")->isEnabled());
     QCOMPARE(window->focusWidget(), control<QPushButton>("cmdCancel"));
     press(Qt::Key_Escape);
@@ -305,6 +306,7 @@ void BatchWindowTest::closingDuringTheWork() {
     QTRY_COMPARE(states().at(0), QStringLiteral("в работе…"));
     window->close();
     QVERIFY(!window->isVisible());
+    QVERIFY(share.windowGoesOn());
     share.open();
     QTRY_VERIFY(!window->findChild<FileQuery*>(QStringLiteral("batchWork"))->pending());
     QCOMPARE(bytes(first), QByteArray("first"));

@@ -19,7 +19,6 @@
 #include <QClipboard>
 #include <QContextMenuEvent>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QFontDatabase>
 #include <QFontMetrics>
@@ -828,16 +827,14 @@ private slots:
             const int lines = static_cast<int>(content.size() / 101);
             QTRY_VERIFY(view.verticalScrollBar()->maximum() > lines - 100);
             share.close(10);
-            QElapsedTimer clock;
-            clock.start();
             // Scrolled to a part not read yet: the paint leaves it blank and has it read.
             view.verticalScrollBar()->setValue(view.verticalScrollBar()->maximum() / 2);
             view.viewport()->repaint();
-            QVERIFY2(clock.elapsed() < 1000, qPrintable(QString::number(clock.elapsed())));
+            QVERIFY(share.windowGoesOn());
             QVERIFY(
                 view.findChild<kolvex::ui::FileQuery*>(QStringLiteral("blockReading"))->pending());
             QTest::keyClick(&view, Qt::Key_F3);
-            QVERIFY2(clock.elapsed() < 1000, qPrintable(QString::number(clock.elapsed())));
+            QVERIFY(share.windowGoesOn());
             QVERIFY(search->pending());
             QCOMPARE(viewer.cursor().shape(), Qt::BusyCursor);
             share.open();
@@ -877,12 +874,6 @@ private slots:
         share.close(10);
         kolvex::ui::TextView view;
         showInView(view, std::move(file));
-        int ticks = 0;
-        QTimer ticker;
-        connect(&ticker, &QTimer::timeout, [&] { ++ticks; });
-        ticker.start(10);
-        QElapsedTimer clock;
-        clock.start();
         if (key != 0) {
             QTest::keyClick(&view, static_cast<Qt::Key>(key),
                             static_cast<Qt::KeyboardModifiers>(modifiers));
@@ -890,9 +881,7 @@ private slots:
             view.select(size - static_cast<std::uint64_t>(selectedFromEnd),
                         size - static_cast<std::uint64_t>(fromEnd));
         }
-        QVERIFY2(clock.elapsed() < 1000, qPrintable(QString::number(clock.elapsed())));
-        QTest::qWait(300);
-        QVERIFY2(ticks >= 10, qPrintable(QString::number(ticks)));
+        QVERIFY(share.windowGoesOn());
         QVERIFY(!view.linesComplete());
         QCOMPARE(view.viewport()->cursor().shape(), Qt::BusyCursor);
         share.open();
@@ -955,11 +944,9 @@ private slots:
         QTRY_VERIFY(view.linesComplete());
         QApplication::clipboard()->setText(QStringLiteral("before"));
         share.close(10);
-        QElapsedTimer clock;
-        clock.start();
         QTest::keyClick(&view, Qt::Key_A, Qt::ControlModifier);
         QTest::keyClick(&view, Qt::Key_C, Qt::ControlModifier);
-        QVERIFY2(clock.elapsed() < 1000, qPrintable(QString::number(clock.elapsed())));
+        QVERIFY(share.windowGoesOn());
         QVERIFY(view.findChild<kolvex::ui::FileQuery*>(QStringLiteral("copying"))->pending());
         QCOMPARE(QApplication::clipboard()->text(), QStringLiteral("before"));
         share.open();
@@ -988,8 +975,6 @@ private slots:
         showInView(view, openedWithFirstBlock(path));
         QTRY_VERIFY(view.linesComplete());
         share.close(10);
-        QElapsedTimer clock;
-        clock.start();
         // A click in the first line wholly in block 5, at its eleventh cell.
         const std::uint64_t clicked = (5 * kolvex::ViewedFile::kBlockSize / 101 + 1) * 101 + 10;
         const std::uint64_t start = match   ? 5 * kolvex::ViewedFile::kBlockSize + 10
@@ -1006,7 +991,7 @@ private slots:
             QTest::keyClick(&view, Qt::Key_End, Qt::ControlModifier);
             QTest::keyClick(&view, Qt::Key_Up, Qt::ShiftModifier);
         }
-        QVERIFY2(clock.elapsed() < 1000, qPrintable(QString::number(clock.elapsed())));
+        QVERIFY(share.windowGoesOn());
         QCOMPARE(view.viewport()->cursor().shape(), Qt::BusyCursor);
         share.open();
         QTRY_COMPARE(view.viewport()->cursor().shape(), Qt::IBeamCursor);

@@ -3,6 +3,7 @@
 #include "support/SparseFile.h"
 #include "support/Unprivileged.h"
 #include "ui/AboutWindow.h"
+#include "ui/BackgroundWork.h"
 #include "ui/FileDialog.h"
 #include "ui/FileQuery.h"
 #include "ui/MainWindow.h"
@@ -15,7 +16,6 @@
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -33,6 +33,7 @@
 #include <fcntl.h>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <sys/file.h>
 #include <sys/prctl.h>
 #include <sys/stat.h>
@@ -1028,6 +1029,27 @@ struct FileIdentity {
     long long modified = 0;
 };
 
+// Whether the progress dialog first shows once the timer of its delay has fired, and that
+// timer's interval.
+class ProgressDelay : public QObject {
+public:
+    ProgressDelay() { qApp->installEventFilter(this); }
+    std::optional<int> firedAfter;
+    std::optional<bool> shownAfterIt;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Timer &&
+            watched->objectName() == QLatin1String("progressDelay")) {
+            firedAfter = static_cast<QTimer*>(watched)->interval();
+        } else if (event->type() == QEvent::Show && qobject_cast<QProgressDialog*>(watched) &&
+                   !shownAfterIt) {
+            shownAfterIt = firedAfter.has_value();
+        }
+        return QObject::eventFilter(watched, event);
+    }
+};
+
 bool roomForSealing(const QString& folder) {
     struct statvfs space {};
     return ::statvfs(QFile::encodeName(folder).constData(), &space) == 0 &&
@@ -1047,14 +1069,12 @@ void MainWindowTest::cancellingASealLeavesTheFileAsItWas() {
     bool busyPointer = false;
     QString label;
     QString cancelText;
-    qint64 shownAfter = -1;
     QString typed;
-    QElapsedTimer clock;
+    const ProgressDelay delay;
     whenProgressShows([&](QProgressDialog& dialog) {
         busyState = state();
         busyPointer = QApplication::overrideCursor() != nullptr;
         label = dialog.labelText();
-        shownAfter = clock.elapsed();
         auto* cancel = dialog.findChild<QPushButton*>();
         cancelText = cancel != nullptr ? cancel->text() : QString();
         // Typing reaches no control of the window while it works.
@@ -1062,12 +1082,12 @@ void MainWindowTest::cancellingASealLeavesTheFileAsItWas() {
         typed = control<QLineEdit>("txtPassword1")->text();
         QTest::mouseClick(cancel, Qt::LeftButton);
     });
-    clock.start();
     click("cmdEncrypt");
 
     QVERIFY2(!cancelText.isNull(), "the progress dialog never showed");
     // Half a second after the start, however long the work would take.
-    QVERIFY2(shownAfter >= 400 && shownAfter < 1500, qPrintable(QString::number(shownAfter)));
+    QCOMPARE(delay.shownAfterIt, std::optional<bool>(true));
+    QCOMPARE(delay.firedAfter, std::optional<int>(kolvex::ui::BackgroundWork::kDialogDelayMs));
     QCOMPARE(busyState, QStringLiteral("encrypt- decrypt- view- browse- password1+ password2+"));
     QVERIFY(busyPointer);
     QCOMPARE(label, QStringLiteral("Кодирование файла «большой.bin»…"));
@@ -1218,18 +1238,15 @@ void MainWindowTest::aFileSystemThatDoesNotAnswerNeverHoldsTheWindow() {
     const QString fast = file(QStringLiteral("fast.txt"), "plain");
     auto* classification = window->findChild<FileQuery*>(QStringLiteral("classification"));
     auto* box = control<QLineEdit>("txtFile");
-    QElapsedTimer clock;
 
     // Typing the path: the window goes on, shows after a moment that it waits, and the buttons
     // that would act on the path stay disabled meanwhile.
     select(fast);
     share.close(10);
-    clock.start();
     box->setText(slow);
-    QVERIFY(clock.elapsed() < 1000);
+    QVERIFY(share.windowGoesOn());
     QVERIFY(classification->pending());
-    QTest::qWait(500);
-    QCOMPARE(window->cursor().shape(), Qt::BusyCursor);
+    QTRY_COMPARE(window->cursor().shape(), Qt::BusyCursor);
     QVERIFY(!control<QPushButton>("cmdEncrypt")->isEnabled());
     QVERIFY(!control<QPushButton>("cmdView")->isEnabled());
 
@@ -1245,9 +1262,8 @@ void MainWindowTest::aFileSystemThatDoesNotAnswerNeverHoldsTheWindow() {
     select(slow);
     QCOMPARE(state(), kSealedFile);
     share.close(10);
-    clock.restart();
     click("cmdView");
-    QVERIFY(clock.elapsed() < 1000);
+    QVERIFY(share.windowGoesOn());
     QVERIFY(window->findChild<FileQuery*>(QStringLiteral("viewOpening"))->pending());
     box->setText(fast);
     QCOMPARE(state(), kPlainFile);
@@ -1266,10 +1282,9 @@ void MainWindowTest::aFileSystemThatDoesNotAnswerNeverHoldsTheWindow() {
         cancelled = true;
         QTest::mouseClick(dialog.findChild<QPushButton*>(), Qt::LeftButton);
     });
-    clock.restart();
     QTest::mouseClick(control<QPushButton>("cmdDecrypt"), Qt::LeftButton);
     QVERIFY(cancelled);
-    QVERIFY2(clock.elapsed() < 5000, qPrintable(QString::number(clock.elapsed())));
+    QVERIFY(share.windowGoesOn());
     QVERIFY(classification->pending());
     share.open();
     QCOMPARE(state(), kSealedFile);
@@ -1290,11 +1305,9 @@ void MainWindowTest::closingWhileTheWorkIsStuck() {
         window->close();
         goneAtOnce = !window->isVisible();
     });
-    QElapsedTimer clock;
-    clock.start();
     QTest::mouseClick(control<QPushButton>("cmdEncrypt"), Qt::LeftButton);
     QVERIFY(goneAtOnce);
-    QVERIFY2(clock.elapsed() < 5000, qPrintable(QString::number(clock.elapsed())));
+    QVERIFY(share.windowGoesOn());
     share.open();
     QTest::qWait(200);
     QCOMPARE(bytes(slow), QByteArray("plain"));
