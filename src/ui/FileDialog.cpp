@@ -1,14 +1,14 @@
 #include "ui/FileDialog.h"
 
+#include "files/FolderListing.h"
+#include "files/TypedPath.h"
 #include "ui/Controls.h"
 #include "ui/FailureText.h"
 #include "ui/FileQuery.h"
-#include "ui/FolderListing.h"
 #include "ui/FolderModel.h"
 #include "ui/MessageBox.h"
 #include "ui/PathText.h"
 #include "ui/Places.h"
-#include "ui/TypedPath.h"
 
 #include <QComboBox>
 #include <QCompleter>

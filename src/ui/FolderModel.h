@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/FolderListing.h"
+#include "files/FolderListing.h"
 
 #include <QAbstractTableModel>
 #include <QIcon>

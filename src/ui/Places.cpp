@@ -1,7 +1,7 @@
 #include "ui/Places.h"
 
 #include "files/LastName.h"
-#include "ui/TypedPath.h"
+#include "files/TypedPath.h"
 
 #include <QByteArray>
 #include <algorithm>

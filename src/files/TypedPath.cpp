@@ -1,13 +1,13 @@
-#include "ui/TypedPath.h"
+#include "files/TypedPath.h"
 
-#include "ui/FolderListing.h"
+#include "files/FolderListing.h"
 
 #include <cstdlib>
 #include <pwd.h>
 #include <unistd.h>
 #include <vector>
 
-namespace kolvex::ui {
+namespace kolvex {
 
 std::string homeFolder() {
     if (const char* home = std::getenv("HOME"); home != nullptr && home[0] == '/') {
@@ -32,4 +32,4 @@ std::string typedPath(const std::string& folder, const std::string& typed) {
     return joinedPath(folder, typed);
 }
 
-} // namespace kolvex::ui
+} // namespace kolvex

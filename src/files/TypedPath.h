@@ -2,7 +2,7 @@
 
 #include <string>
 
-namespace kolvex::ui {
+namespace kolvex {
 
 // The user's home folder, as the system's bytes: $HOME, else the account's.
 std::string homeFolder();
@@ -11,4 +11,4 @@ std::string homeFolder();
 // absolute against folder and cleaned (joinedPath).
 std::string typedPath(const std::string& folder, const std::string& typed);
 
-} // namespace kolvex::ui
+} // namespace kolvex

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-namespace kolvex::ui {
+namespace kolvex {
 
 // One name in a folder, as the system holds it, with what the file dialog shows of it.
 struct FolderEntry {
@@ -41,4 +41,4 @@ FolderListing listFirst(const std::vector<std::string>& folders);
 // The path lexically made absolute (against folder) and cleaned of ".", ".." and repeated slashes.
 std::string joinedPath(const std::string& folder, const std::string& path);
 
-} // namespace kolvex::ui
+} // namespace kolvex

@@ -1,4 +1,4 @@
-#include "ui/FolderListing.h"
+#include "files/FolderListing.h"
 
 #include <cerrno>
 #include <cstring>
@@ -7,7 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace kolvex::ui {
+namespace kolvex {
 
 FolderListing listFolder(const std::string& path) {
     FolderListing listing;
@@ -86,4 +86,4 @@ std::string joinedPath(const std::string& folder, const std::string& path) {
     return cleaned.empty() ? "/" : cleaned;
 }
 
-} // namespace kolvex::ui
+} // namespace kolvex
