@@ -8,7 +8,9 @@
 #include <cerrno>
 #include <gtest/gtest.h>
 #include <iostream>
+#include <linux/magic.h>
 #include <string>
+#include <sys/statfs.h>
 #include <sys/xattr.h>
 #include <tuple>
 #include <utility>
@@ -101,6 +103,11 @@ INSTANTIATE_TEST_SUITE_P(Kinds, FaultInjectionTest,
 // The new file's room is reserved ahead of its writing, so that the file system lays it out in
 // few pieces: writing it without a reservation would go unnoticed otherwise.
 TEST_P(FaultInjectionTest, TheNewFilesRoomIsReserved) {
+    struct statfs system {};
+    ASSERT_EQ(::statfs(dir_.c_str(), &system), 0);
+    if (system.f_type == TMPFS_MAGIC) {
+        GTEST_SKIP() << "the file system keeps files in memory: no room is reserved there";
+    }
     reset();
     // Failing a call that never comes, to count the calls of the point.
     const DriverRun run =
