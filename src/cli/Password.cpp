@@ -7,9 +7,9 @@
 #include "words/OutcomeWords.h"
 #include "words/PasswordWords.h"
 
-#include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
+#include <optional>
 #include <string_view>
 #include <termios.h>
 #include <unistd.h>
@@ -21,24 +21,18 @@ PasswordProblem unreadable(const std::string& where, int error) {
     return {Usage, words::passwordUnreadable(where, error)};
 }
 
-// The password of the line read from where; refused, and wiped, when the read failed, when it
-// has more codes than the format's digest takes (UTF-8 characters, one code each in
-// Windows-1251) or a control code, which the window's password box does not take.
+// The password of the line read from where; refused, and wiped, when the read failed or when
+// it is a password the window would refuse too (too long, a control code).
 std::string passwordOf(LineRead read, int error, std::string& line, const std::string& where) {
     const WipeOnExit wipeLine(line);
     if (read == LineRead::Failed) {
         throw unreadable(where, error);
     }
-    const auto characters = std::count_if(line.begin(), line.end(), [](char byte) {
-        return (static_cast<unsigned char>(byte) & 0xC0U) != 0x80U;
-    });
-    if (read == LineRead::TooLong || static_cast<std::size_t>(characters) > kMaxPasswordCodes) {
+    if (read == LineRead::TooLong) {
         throw PasswordProblem{Usage, words::passwordTooLong()};
     }
-    if (std::any_of(line.begin(), line.end(), [](char byte) {
-            return static_cast<unsigned char>(byte) < 0x20U || byte == '\x7F';
-        })) {
-        throw PasswordProblem{Usage, words::kPasswordControlCode};
+    if (std::optional<std::string> refusal = words::passwordRefusal(line)) {
+        throw PasswordProblem{Usage, std::move(*refusal)};
     }
     return std::move(line);
 }

@@ -13,6 +13,7 @@
 #include "words/BatchWords.h"
 #include "words/FailureWords.h"
 #include "words/OutcomeWords.h"
+#include "words/PasswordWords.h"
 
 #include <QCloseEvent>
 #include <QGridLayout>
@@ -187,6 +188,12 @@ void BatchWindow::showListing(std::vector<BatchFile> files,
 void BatchWindow::onStartClicked() {
     if (confirmationBox_->isEnabled() && passwordBox_->text() != confirmationBox_->text()) {
         showExclamation(this, QString::fromUtf8(words::kPasswordsDiffer), programTitle());
+        return;
+    }
+    // Only where a file is to be sealed, as in the main window.
+    if (const auto refusal = words::passwordRefusal(passwordBox_->text().toStdString());
+        refusal && confirmationBox_->isEnabled()) {
+        showExclamation(this, QString::fromStdString(*refusal), programTitle());
         return;
     }
     // The work owns what it uses, so that it may outlive the window; the password is wiped when

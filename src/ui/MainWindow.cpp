@@ -19,6 +19,7 @@
 #include "ui/Twips.h"
 #include "ui/viewer/FileViewer.h"
 #include "words/OutcomeWords.h"
+#include "words/PasswordWords.h"
 #include "words/WorkReport.h"
 
 #include <QCloseEvent>
@@ -306,6 +307,11 @@ void MainWindow::onBrowseClicked() {
 void MainWindow::onEncryptClicked() {
     if (passwordBox_->text() != confirmationBox_->text()) {
         showExclamation(this, QString::fromUtf8(kolvex::words::kPasswordsDiffer), programTitle());
+        return;
+    }
+    // Only when sealing: a file sealed before with such a password must still open.
+    if (const auto refusal = kolvex::words::passwordRefusal(passwordBox_->text().toStdString())) {
+        showExclamation(this, QString::fromStdString(*refusal), programTitle());
         return;
     }
     runOperation(true);

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <optional>
 #include <string>
+#include <string_view>
 
 namespace kolvex::words {
 
@@ -13,5 +15,10 @@ std::string passwordTooLong();
 inline constexpr const char* kPasswordControlCode =
     "В пароле есть управляющий символ (табуляция, Esc, нулевой байт или другой), которого нельзя "
     "набрать в окне Kolvex. В пароле можно использовать буквы, цифры, пробел и обычные знаки.";
+
+// Why a password (UTF-8) cannot be used, or nothing: more codes than the digest takes (a UTF-8
+// character is one code in Windows-1251), or a control code. The window and kolvex-cli refuse the
+// same passwords, so that a file sealed by one opens in the other.
+std::optional<std::string> passwordRefusal(std::string_view password);
 
 } // namespace kolvex::words

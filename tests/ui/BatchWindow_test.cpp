@@ -1,3 +1,5 @@
+#include "container/Sealing.h"
+#include "runtime/Clock.h"
 #include "support/ShownMessage.h"
 #include "support/SlowFolder.h"
 #include "ui/BatchWindow.h"
@@ -37,6 +39,7 @@ private slots:
     void sealAndOpenWithTheKeyboardAlone();
     void eachFileAsItsContentOffers();
     void differingPasswordsTouchNothing();
+    void aPasswordOfAControlCodeSealsNothingButOpens();
     void aFailureInTheMiddle();
     void cancelInTheMiddleOnAFileSystemThatDoesNotAnswer();
     void closingDuringTheWork();
@@ -228,6 +231,37 @@ void BatchWindowTest::differingPasswordsTouchNothing() {
     QCOMPARE(messages[0].text, QStringLiteral("Пароли не совпадают!"));
     QVERIFY(messages[0].isExclamation());
     QVERIFY(!control<QPlainTextEdit>("txtSummary")->isVisible());
+    QCOMPARE(bytes(paths[0]), QByteArray("a"));
+    QCOMPARE(bytes(paths[1]), QByteArray("b"));
+}
+
+// Pasted, as typing cannot give it: kolvex-cli would refuse it, so it seals nothing; files sealed
+// with it before still open.
+void BatchWindowTest::aPasswordOfAControlCodeSealsNothingButOpens() {
+    const QString password = QStringLiteral("se\tcret");
+    const std::vector<std::string> paths{file("a", "a"), file("b", "b")};
+    open(FileAction::Seal, paths);
+    listed();
+    control<QLineEdit>("txtPassword1")->setText(password);
+    control<QLineEdit>("txtPassword2")->setText(password);
+    press(Qt::Key_Return);
+    QCOMPARE(messages.size(), std::size_t{1});
+    QVERIFY(messages[0].text.startsWith(QStringLiteral("В пароле есть управляющий символ")));
+    QVERIFY(!control<QPlainTextEdit>("txtSummary")->isVisible());
+    QCOMPARE(bytes(paths[0]), QByteArray("a"));
+    QCOMPARE(bytes(paths[1]), QByteArray("b"));
+
+    messages.clear();
+    for (const std::string& path : paths) {
+        QCOMPARE(kolvex::sealFile(path, password.toStdString(), kolvex::SystemClock()),
+                 kolvex::Outcome::Done);
+    }
+    open(FileAction::Open, paths);
+    listed();
+    control<QLineEdit>("txtPassword1")->setText(password);
+    press(Qt::Key_Return);
+    ended();
+    QVERIFY(messages.empty());
     QCOMPARE(bytes(paths[0]), QByteArray("a"));
     QCOMPARE(bytes(paths[1]), QByteArray("b"));
 }

@@ -1,3 +1,5 @@
+#include "container/Sealing.h"
+#include "runtime/Clock.h"
 #include "support/ShownMessage.h"
 #include "support/SlowFolder.h"
 #include "support/SparseFile.h"
@@ -94,6 +96,8 @@ private slots:
     void sealThenOpen();
     void mismatchingPasswords_data();
     void mismatchingPasswords();
+    void unusablePasswordsRefusedForSealingOnly_data();
+    void unusablePasswordsRefusedForSealingOnly();
     void wrongPassword();
     void refusals();
     void theFileChangedSinceItWasShown();
@@ -474,6 +478,44 @@ void MainWindowTest::mismatchingPasswords() {
     QCOMPARE(state(), kPlainFile);
     QCOMPARE(control<QLineEdit>("txtPassword1")->text(), first);
     QCOMPARE(control<QLineEdit>("txtPassword2")->text(), second);
+}
+
+// A password kolvex-cli would refuse (pasted, as typing cannot give it) seals nothing, so that
+// every file sealed opens in both; a file sealed with one before still opens.
+void MainWindowTest::unusablePasswordsRefusedForSealingOnly_data() {
+    QTest::addColumn<QString>("password");
+    QTest::addColumn<QString>("refusal");
+    QTest::newRow("a tab") << "se\tcret"
+                           << "В пароле есть управляющий символ (табуляция, Esc, нулевой байт или "
+                              "другой), которого нельзя набрать в окне Kolvex. В пароле можно "
+                              "использовать буквы, цифры, пробел и обычные знаки.";
+    QTest::newRow("one code too many")
+        << QString(24561, QChar(0x0436))
+        << "Пароль слишком длинный: в пароле может быть не больше 24\u00a0560 символов.";
+}
+
+void MainWindowTest::unusablePasswordsRefusedForSealingOnly() {
+    QFETCH(QString, password);
+    QFETCH(QString, refusal);
+    const QString path = file(QStringLiteral("plain.txt"), "content");
+    select(path);
+    typePasswords(password, password);
+    click("cmdEncrypt");
+    QCOMPARE(messages.size(), std::size_t{1});
+    QCOMPARE(messages[0].text, refusal);
+    QCOMPARE(bytes(path), QByteArray("content"));
+    QCOMPARE(state(), kPlainFile);
+
+    messages.clear();
+    select(QString());
+    QCOMPARE(kolvex::sealFile(path.toStdString(), password.toStdString(), kolvex::SystemClock()),
+             kolvex::Outcome::Done);
+    select(path);
+    QCOMPARE(state(), kSealedFile);
+    typePasswords(password, QString());
+    click("cmdDecrypt");
+    QVERIFY(messages.empty());
+    QCOMPARE(bytes(path), QByteArray("content"));
 }
 
 void MainWindowTest::wrongPassword() {
