@@ -190,15 +190,15 @@ void BatchWindow::onStartClicked() {
         showExclamation(this, QString::fromUtf8(words::kPasswordsDiffer), programTitle());
         return;
     }
+    // The work owns what it uses, so that it may outlive the window; the password is wiped when
+    // the work lets it go.
+    const std::shared_ptr<std::string> password = sharedWiped(passwordBox_->text().toStdString());
     // Only where a file is to be sealed, as in the main window.
-    if (const auto refusal = words::passwordRefusal(passwordBox_->text().toStdString());
+    if (const auto refusal = words::passwordRefusal(*password);
         refusal && confirmationBox_->isEnabled()) {
         showExclamation(this, QString::fromStdString(*refusal), programTitle());
         return;
     }
-    // The work owns what it uses, so that it may outlive the window; the password is wiped when
-    // the work lets it go.
-    const std::shared_ptr<std::string> password = sharedWiped(passwordBox_->text().toStdString());
     auto progress = std::make_shared<BatchProgress>(files_.size());
     const bool asked = work_->ask(
         [action = action_, files = files_, password, progress] {

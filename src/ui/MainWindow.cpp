@@ -310,7 +310,9 @@ void MainWindow::onEncryptClicked() {
         return;
     }
     // Only when sealing: a file sealed before with such a password must still open.
-    if (const auto refusal = kolvex::words::passwordRefusal(passwordBox_->text().toStdString())) {
+    std::string typed = passwordBox_->text().toStdString();
+    const kolvex::WipeOnExit wipeTyped(typed);
+    if (const auto refusal = kolvex::words::passwordRefusal(typed)) {
         showExclamation(this, QString::fromStdString(*refusal), programTitle());
         return;
     }
