@@ -58,6 +58,8 @@ private:
     QString summary() const { return control<QPlainTextEdit>("txtSummary")->toPlainText(); }
     // Types into the window's widget that has the focus, as a user would.
     void type(const QString& text) const;
+    // The password, Tab, its confirmation, as typed.
+    void typePasswords(const QString& password, const QString& confirmation) const;
     void press(Qt::Key key) const;
 
     std::unique_ptr<QTemporaryDir> folder;
@@ -137,6 +139,12 @@ void BatchWindowTest::type(const QString& text) const {
     QTest::keyClicks(window->focusWidget(), text);
 }
 
+void BatchWindowTest::typePasswords(const QString& password, const QString& confirmation) const {
+    type(password);
+    press(Qt::Key_Tab);
+    type(confirmation);
+}
+
 void BatchWindowTest::press(Qt::Key key) const {
     QTest::keyClick(window->focusWidget(), key);
 }
@@ -154,9 +162,7 @@ void BatchWindowTest::sealAndOpenWithTheKeyboardAlone() {
     QCOMPARE(states(), QStringList({QStringLiteral("обычный файл"), QStringLiteral("обычный файл"),
                                     QStringLiteral("закодированный файл")}));
     QVERIFY(control<QPushButton>("cmdStart")->isDefault());
-    type(QStringLiteral("secret"));
-    press(Qt::Key_Tab);
-    type(QStringLiteral("secret"));
+    typePasswords(QStringLiteral("secret"), QStringLiteral("secret"));
     press(Qt::Key_Return);
     ended();
     QVERIFY(messages.empty());
@@ -194,9 +200,7 @@ void BatchWindowTest::eachFileAsItsContentOffers() {
     const std::string sealed = file("sealed", "plain too");
     open(FileAction::Seal, {sealed});
     listed();
-    type(QStringLiteral("p"));
-    press(Qt::Key_Tab);
-    type(QStringLiteral("p"));
+    typePasswords(QStringLiteral("p"), QStringLiteral("p"));
     press(Qt::Key_Return);
     ended();
     QVERIFY(bytes(sealed).startsWith("[Kolvex]"));
@@ -207,9 +211,7 @@ void BatchWindowTest::eachFileAsItsContentOffers() {
     QVERIFY(control<QLineEdit>("txtPassword2")->isEnabled());
     QCOMPARE(control<QPushButton>("cmdStart")->text(),
              QStringLiteral("&Кодировать и декодировать"));
-    type(QStringLiteral("p"));
-    press(Qt::Key_Tab);
-    type(QStringLiteral("p"));
+    typePasswords(QStringLiteral("p"), QStringLiteral("p"));
     press(Qt::Key_Return);
     ended();
     QVERIFY(bytes(plain).startsWith("[Kolvex]"));
@@ -223,9 +225,7 @@ void BatchWindowTest::differingPasswordsTouchNothing() {
     const std::vector<std::string> paths{file("a", "a"), file("b", "b")};
     open(FileAction::Seal, paths);
     listed();
-    type(QStringLiteral("Secret"));
-    press(Qt::Key_Tab);
-    type(QStringLiteral("secret"));
+    typePasswords(QStringLiteral("Secret"), QStringLiteral("secret"));
     press(Qt::Key_Return);
     QCOMPARE(messages.size(), std::size_t{1});
     QCOMPARE(messages[0].text, QStringLiteral("Пароли не совпадают!"));
@@ -275,9 +275,7 @@ void BatchWindowTest::aFailureInTheMiddle() {
     QCOMPARE(::link(paths[1].c_str(), other.c_str()), 0);
     open(FileAction::Seal, paths);
     listed();
-    type(QStringLiteral("p"));
-    press(Qt::Key_Tab);
-    type(QStringLiteral("p"));
+    typePasswords(QStringLiteral("p"), QStringLiteral("p"));
     press(Qt::Key_Return);
     ended();
     QVERIFY(bytes(paths[0]).startsWith("[Kolvex]"));
@@ -301,9 +299,7 @@ void BatchWindowTest::cancelInTheMiddleOnAFileSystemThatDoesNotAnswer() {
     const std::vector<std::string> paths{first, file("second", "second"), file("third", "third")};
     open(FileAction::Seal, paths);
     listed();
-    type(QStringLiteral("p"));
-    press(Qt::Key_Tab);
-    type(QStringLiteral("p"));
+    typePasswords(QStringLiteral("p"), QStringLiteral("p"));
     share.close(20);
     press(Qt::Key_Return);
     QTRY_COMPARE(states().at(0), QStringLiteral("в работе…"));
