@@ -249,6 +249,23 @@ protected:
         return finish(start(arguments, streams));
     }
 
+    // A command, the status it ends with and words its standard error holds.
+    struct Case {
+        std::vector<std::string> arguments;
+        int status;
+        std::string words;
+    };
+    // Each case run with the password of passwordFile.
+    void expectEach(const std::string& passwordFile, const std::vector<Case>& cases) {
+        for (const Case& c : cases) {
+            std::vector<std::string> arguments{"--password-file", passwordFile};
+            arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
+            const Ran result = run(arguments);
+            EXPECT_EQ(result.status, c.status) << c.arguments[0] << " " << c.arguments.back();
+            EXPECT_NE(result.err.find(c.words), std::string::npos) << result.err;
+        }
+    }
+
     // As finish, but a child that does not end within 30 s is killed (status 1009).
     Ran finishOrKill(pid_t pid) {
         const auto ending = static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
@@ -549,11 +566,6 @@ TEST_F(CliTest, EachOutcomeHasItsStatusAndTheNextFileIsStillTaken) {
     const int lock = ::open(file("busy.sealed").c_str(), O_RDONLY);
     ASSERT_EQ(::flock(lock, LOCK_EX), 0);
 
-    struct Case {
-        std::vector<std::string> arguments;
-        int status;
-        std::string words;
-    };
     const std::vector<Case> cases{
         {{"open", "wrong.sealed"}, 1, "wrong.sealed: Извините, пароль не правильный!"},
         {{"open", "damaged.sealed"}, 4, "Файл повреждён"},
@@ -565,13 +577,7 @@ TEST_F(CliTest, EachOutcomeHasItsStatusAndTheNextFileIsStillTaken) {
         {{"open", "missing", "sealed.txt"}, 8, "Файл «missing» не найден"},
         {{"secret"}, 2, "неизвестная команда «secret»"},
     };
-    for (const Case& c : cases) {
-        std::vector<std::string> arguments{"--password-file", password};
-        arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
-        const Ran result = run(arguments);
-        EXPECT_EQ(result.status, c.status) << c.arguments[0] << " " << c.arguments.back();
-        EXPECT_NE(result.err.find(c.words), std::string::npos) << result.err;
-    }
+    expectEach(password, cases);
     ::close(lock);
     EXPECT_EQ(readFile(file("busy.sealed")), busySealed);
     EXPECT_EQ(readFile(file("damaged.sealed")), damagedSealed);
@@ -798,11 +804,6 @@ TEST_F(CliTest, EveryRefusalSaysWhatStandsInTheWay) {
         GTEST_SKIP() << "permission bits cannot be made to apply to this user";
     }
     const std::string longName(300, 'n');
-    struct Case {
-        std::vector<std::string> arguments;
-        int status;
-        std::string words;
-    };
     const std::string locked = "Не удалось открыть файл «locked.sealed»: нет доступа.";
     const std::vector<Case> cases{
         {{"status", "locked.sealed"}, 16, locked},
@@ -818,13 +819,7 @@ TEST_F(CliTest, EveryRefusalSaysWhatStandsInTheWay) {
          "(процесс " +
              std::to_string(holder.pid()) + ")"},
     };
-    for (const Case& c : cases) {
-        std::vector<std::string> arguments{"--password-file", password};
-        arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
-        const Ran result = run(arguments);
-        EXPECT_EQ(result.status, c.status) << c.arguments[0] << " " << c.arguments.back();
-        EXPECT_NE(result.err.find(c.words), std::string::npos) << result.err;
-    }
+    expectEach(password, cases);
     holder.letGo();
     EXPECT_EQ(readFile(file("held.txt")), "held open");
     ASSERT_EQ(::chmod(file("closed").c_str(), 0700), 0); // its owner's again, to be removed
